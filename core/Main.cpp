@@ -1,0 +1,118 @@
+/*
+ * The program's main function: creates the game, makes its data folder the
+ * working directory, starts SDL, the window, GLEW and DevIL, runs the fixed
+ * 1/60 s loop and tears everything down in a fixed order.
+ */
+#include "core/Error.h"
+#include "core/Events.h"
+#include "core/FixedStep.h"
+#include "core/IGame.h"
+#include "core/MemPool.h"
+#include "core/Platform.h"
+
+#include <GL/glew.h>
+#include <IL/il.h>
+#include <IL/ilu.h>
+#include <SDL/SDL.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+static void EnterDataFolder(const char* argv0)
+{
+    GString exe = C_ExecutablePath();
+    GString folder = C_GameFolder(argv0, exe.data, g_GameName);
+    C_SetWorkingDir(folder.data);
+}
+
+static void StartVideo()
+{
+    setenv("SDL_VIDEODRIVER", "x11", 0);  // no fallback to a terminal driver without X
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_NOPARACHUTE) < 0)
+        C_FatalError("! SDL Initialization error !\nSDL says: %s\n", SDL_GetError());
+    printf("SDL successfully initialized\n");
+    SDL_EnableUNICODE(1);
+    if (!SDL_SetVideoMode(1024, 576, 32, SDL_OPENGL))
+    {
+        printf("! Video mode error !\n");
+        C_FatalError("! SDL Video mode error !\nSDL says: %s\n", SDL_GetError());
+    }
+    SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    if (glewInit() != GLEW_OK)
+    {
+        printf("! OpenGL Extension error !\n");
+        C_FatalError("! OpenGL Extension error !\n");
+    }
+    ilInit();
+    iluInit();
+}
+
+static void SetFixedGLState()
+{
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glFrontFace(GL_CW);
+    glEnable(GL_CULL_FACE);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glClearColor(0.2f, 0.3f, 0.4f, 1.0f);
+    glClearDepth(1.0);
+}
+
+static void RunStep(float time)
+{
+    C_BeginInputStep();
+    C_PollEvents();
+    if (g_MouseCaptured)
+    {
+        SDL_WarpMouse(512, 288);
+        g_PrevMouseX = 512.0f;
+        g_PrevMouseY = 288.0f;
+    }
+    g_Game->Update(time, (float)C_STEP);
+}
+
+static void RunLoop()
+{
+    SFrameClock clock;
+    SFrameRate rate;
+    Clock_Start(&clock, C_GetTime());
+    g_Game->Init();
+    FrameRate_Start(&rate, clock.last);
+    while (!g_QuitRequested)
+    {
+        double now = (u32)SDL_GetTicks() / 1000.0;
+        Clock_BeginFrame(&clock, now);
+        float time;
+        while (Clock_NextStep(&clock, &time))
+            RunStep(time);
+        g_Game->Render(Clock_Alpha(&clock));
+        FrameRate_Count(&rate, now);
+        Clock_EndFrame(&clock, now);
+        SDL_GL_SwapBuffers();
+    }
+}
+
+int main(int argc, char** argv)
+{
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    memset(g_GameName, 0, sizeof(g_GameName));
+    if (!CreateGame())
+        return C_GAME_FACTORY_FAILED;
+    EnterDataFolder(argc > 0 ? argv[0] : "");
+    g_MemPool = C_CreateMemPool();
+    printf("Starting the game...\n");
+    StartVideo();
+    SetFixedGLState();
+    RunLoop();
+
+    g_Game->Shutdown();
+    C_ShutdownMemPool();
+    SDL_Quit();
+    printf("It ends here...\n");
+    delete g_GameObject;
+    g_GameObject = nullptr;
+    g_Game = nullptr;
+    return 0;
+}
