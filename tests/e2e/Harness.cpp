@@ -1,0 +1,119 @@
+#include "Harness.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <signal.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+static void Sleep(double seconds)
+{
+    usleep((useconds_t)(seconds * 1e6));
+}
+
+std::string E2E_Command(const std::string& command)
+{
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
+        out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+std::string E2E_ReadFile(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+SGameRun E2E_Start(bool isolate, bool withDisplay)
+{
+    SGameRun run;
+    char tmpl[] = "/tmp/skv-e2e-XXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    run.output = dir + "/stdout.txt";
+    std::string exe = SKELVARN_EXE;
+    if (isolate)
+    {
+        run.folder = dir;
+        E2E_Command("mkdir -p " + dir + "/SkelvarnGame && cp " + exe + " " + dir + "/skelvarn");
+        exe = dir + "/skelvarn";
+    }
+    run.pid = fork();
+    if (run.pid == 0)
+    {
+        int fd = open(run.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 1);
+        dup2(fd, 2);
+        if (!withDisplay)
+            unsetenv("DISPLAY");
+        execl(exe.c_str(), exe.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    return run;
+}
+
+unsigned long E2E_WaitWindow(double seconds)
+{
+    for (double t = 0; t < seconds; t += 0.1)
+    {
+        std::string ids = E2E_Command("xdotool search --onlyvisible --class skelvarn 2>/dev/null");
+        if (!ids.empty())
+            return strtoul(ids.c_str(), nullptr, 10);
+        Sleep(0.1);
+    }
+    return 0;
+}
+
+void E2E_HoldKeys(const char* keys, double seconds)
+{
+    E2E_Command("xdotool mousemove 512 288");
+    E2E_Command(std::string("xdotool keydown ") + keys);
+    Sleep(seconds);
+    E2E_Command(std::string("xdotool keyup ") + keys);
+}
+
+void E2E_CloseWindow(unsigned long window)
+{
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+        return;
+    XEvent ev;
+    memset(&ev, 0, sizeof(ev));
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = window;
+    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = (long)XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, window, False, NoEventMask, &ev);
+    XFlush(dpy);
+    XCloseDisplay(dpy);
+}
+
+int E2E_Wait(SGameRun& run, double seconds)
+{
+    for (double t = 0; t < seconds; t += 0.05)
+    {
+        int status;
+        if (waitpid(run.pid, &status, WNOHANG) == run.pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        Sleep(0.05);
+    }
+    kill(run.pid, SIGKILL);
+    waitpid(run.pid, nullptr, 0);
+    return -1;
+}

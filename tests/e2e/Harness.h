@@ -1,0 +1,28 @@
+/*
+ * Drives the real executable under the test X server: starts it with its
+ * output captured, finds its window, holds keys through xdotool, sends the
+ * window manager's close request, and waits for the exit status.
+ */
+#pragma once
+#include <string>
+#include <sys/types.h>
+
+struct SGameRun
+{
+    pid_t pid = -1;
+    std::string output;  // file receiving stdout and stderr
+    std::string folder;  // folder holding the executable copy, when isolated
+};
+
+// Starts SKELVARN_EXE; with isolate, from a copy in a temporary folder whose
+// SkelvarnGame/ data folder is empty (fatal paths write error.log there).
+SGameRun E2E_Start(bool isolate = false, bool withDisplay = true);
+// The game window's id, or 0 when none appears within the timeout.
+unsigned long E2E_WaitWindow(double seconds = 20.0);
+// Holds keys (xdotool names, e.g. "alt+F4") for the given seconds.
+void E2E_HoldKeys(const char* keys, double seconds = 0.4);
+void E2E_CloseWindow(unsigned long window);
+// Exit status as the shell reports it (128 + signal when killed), or -1 on timeout (then killed).
+int E2E_Wait(SGameRun& run, double seconds = 20.0);
+std::string E2E_ReadFile(const std::string& path);
+std::string E2E_Command(const std::string& command);  // runs a shell command, returns its stdout
