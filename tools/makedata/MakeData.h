@@ -1,0 +1,13 @@
+/*
+ * makedata: writes every binary data file of the game from code. Each writer
+ * produces the same bytes on every run; files whose bytes are unchanged are
+ * left untouched so the build does not redo work.
+ */
+#pragma once
+#include <string>
+#include <vector>
+
+// Writes bytes to dataDir/relPath (folders made as needed) unless the file already holds them.
+void MD_WriteFile(const std::string& dataDir, const std::string& relPath, const std::vector<unsigned char>& bytes);
+
+// The writers, one per kind of data; each takes the Data folder.
