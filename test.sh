@@ -25,6 +25,6 @@ export ALSOFT_DRIVERS=null
 
 status=0
 (cd build && ctest --output-on-failure -j"$(nproc)") || status=1
-(cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+(cd build-asan && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest -L unit --output-on-failure -j"$(nproc)") || status=1
 exit $status
