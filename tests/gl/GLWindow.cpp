@@ -1,0 +1,69 @@
+#include "tests/gl/GLWindow.h"
+
+#include <GL/glew.h>
+#include <IL/il.h>
+#include <IL/ilu.h>
+#include <SDL/SDL.h>
+#include <cstdlib>
+#include <unistd.h>
+
+static void SetFixedGLState()
+{
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glFrontFace(GL_CW);
+    glEnable(GL_CULL_FACE);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glClearColor(0.2f, 0.3f, 0.4f, 1.0f);
+    glClearDepth(1.0);
+}
+
+void GLWindow_Open()
+{
+    static bool open = false;
+    if (open)
+        return;
+    setenv("SDL_VIDEODRIVER", "x11", 0);
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE), 0) << SDL_GetError();
+    ASSERT_NE(SDL_SetVideoMode(1024, 576, 32, SDL_OPENGL), nullptr) << SDL_GetError();
+    ASSERT_EQ(glewInit(), (GLenum)GLEW_OK);
+    ilInit();
+    iluInit();
+    SetFixedGLState();
+    open = true;
+}
+
+GLFolderGuard::GLFolderGuard(const std::string& folder)
+{
+    char* here = getcwd(nullptr, 0);
+    previous = here ? here : ".";
+    free(here);
+    EXPECT_EQ(chdir(folder.c_str()), 0) << folder;
+}
+
+GLFolderGuard::~GLFolderGuard()
+{
+    EXPECT_EQ(chdir(previous.c_str()), 0);
+}
+
+std::string GLWindow_TempFolder()
+{
+    char name[] = "/tmp/skv-gl-XXXXXX";
+    const char* made = mkdtemp(name);
+    EXPECT_NE(made, nullptr);
+    return made ? made : "/tmp";
+}
+
+void GLWindowTest::SetUp()
+{
+    GLWindow_Open();
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
+}
+
+void GLWindowTest::TearDown()
+{
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
