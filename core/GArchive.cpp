@@ -1,0 +1,93 @@
+#include "GArchive.h"
+
+#include <cstring>
+
+// Bytes src still holds behind its position.
+static u32 Remaining(FArchive& src)
+{
+    s32 total = src.TotalSize();
+    s32 at = src.Tell() > 0 ? src.Tell() : 0;
+    G_ASSERT(total >= 0);
+    return total > at ? (u32)(total - at) : 0;
+}
+
+void FArchive::CopyFrom(FArchive& src)
+{
+    G_ASSERT(src.m_bIsReader && m_bIsWriter);
+    u32 n = Remaining(src);
+    if (n == 0)
+        return;
+    GArray<u8> temporary;
+    temporary.Resize(n);
+    src.Serialize(temporary.data, n);
+    Serialize(temporary.data, n);
+}
+
+void FArchive::SerializeBytes(FArchive& a, void* data, u32 count)
+{
+    for (u32 i = 0; i < count; i++)
+        a.Serialize((u8*)data + i, 1);
+}
+
+// Whether a string of length bytes can still come from reader a.
+static bool StreamHolds(FArchive& a, u32 length)
+{
+    if (length == 0xFFFFFFFF)
+        return false;
+    if (a.Tell() < 0 || a.TotalSize() < 0)
+        return true;
+    return length <= Remaining(a);
+}
+
+void FArchive::SerializeString(FArchive& a, GString& s)
+{
+    u32 length = s.Size();
+    SerializeBE32(a, length);
+    if (a.m_bIsWriter)
+    {
+        SerializeBytes(a, s.data, length);
+        return;
+    }
+    if (a.m_bOverrun || !StreamHolds(a, length))
+    {
+        a.m_bOverrun = 1;
+        s.Resize(0);
+        return;
+    }
+    s.Resize(length);
+    SerializeBytes(a, s.data, length);
+}
+
+void FByteReader::Serialize(void* data, u32 size)
+{
+    if (m_bOverrun)
+        return;
+    u32 count = bytes->Size();
+    u32 remaining = position < count ? count - position : 0;
+    u32 n = size < remaining ? size : remaining;
+    if (n < size)
+        m_bOverrun = 1;
+    if (n == 0)
+        return;
+    memcpy(data, bytes->data + position, n);
+    position += n;
+}
+
+void FByteReader::CopyFrom(FArchive& src)
+{
+    G_ASSERT(src.m_bIsReader);
+    u32 n = Remaining(src);
+    bytes->Resize(n);
+    if (n > 0)
+        src.Serialize(bytes->data, n);
+}
+
+void FByteWriter::Serialize(void* data, u32 size)
+{
+    u32 count = bytes->Size();
+    if (bytes->capacity < count + size)
+        bytes->Reserve(count + size > 2 * bytes->capacity ? count + size : 2 * bytes->capacity);
+    bytes->Resize(count + size);
+    if (size > 0)
+        memcpy(bytes->data + count, data, size);
+}

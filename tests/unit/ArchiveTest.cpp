@@ -1,0 +1,317 @@
+#include "core/GArchive.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+GArray<u8> Bytes(const std::vector<u8>& values)
+{
+    GArray<u8> bytes;
+    for (u8 b : values)
+        bytes.Insert(bytes.Size(), b);
+    return bytes;
+}
+
+std::vector<u8> Contents(const GArray<u8>& bytes)
+{
+    return std::vector<u8>(bytes.data, bytes.data + bytes.Size());
+}
+
+TEST(Archive, ValuesAreBigEndian)
+{
+    GArray<u8> stream;
+    FByteWriter writer(stream);
+    float one = 1.0f;
+    s32 intOne = 1;
+    u32 pattern = 0x12345678;
+    FArchive::SerializeBE32(writer, one);
+    FArchive::SerializeBE32(writer, intOne);
+    FArchive::SerializeBE32(writer, pattern);
+    EXPECT_EQ(Contents(stream), (std::vector<u8>{0x3F, 0x80, 0, 0, 0, 0, 0, 1, 0x12, 0x34, 0x56, 0x78}));
+
+    FByteReader reader(stream);
+    float f = 0;
+    s32 i = 0;
+    u32 u = 0;
+    FArchive::SerializeBE32(reader, f);
+    FArchive::SerializeBE32(reader, i);
+    FArchive::SerializeBE32(reader, u);
+    EXPECT_EQ(f, 1.0f);
+    EXPECT_EQ(i, 1);
+    EXPECT_EQ(u, 0x12345678u);
+    EXPECT_FALSE(reader.Overrun());
+}
+
+TEST(Archive, FlagsOfReaderAndWriter)
+{
+    GArray<u8> stream;
+    FByteReader reader(stream);
+    FByteWriter writer(stream);
+    EXPECT_TRUE(reader.m_bIsReader);
+    EXPECT_FALSE(reader.m_bIsWriter);
+    EXPECT_FALSE(writer.m_bIsReader);
+    EXPECT_TRUE(writer.m_bIsWriter);
+}
+
+struct StringCase
+{
+    u32 length;
+    bool heap;         // the string read holds a heap block
+    u32 heapCapacity;  // its size
+};
+
+class ArchiveStrings : public testing::TestWithParam<StringCase> {};
+
+TEST_P(ArchiveStrings, RoundTripAndStorage)
+{
+    const StringCase& c = GetParam();
+    std::string text;
+    for (u32 i = 0; i < c.length; i++)
+        text += (char)('a' + i % 26);
+    GString written(text.c_str());
+    GArray<u8> stream;
+    FByteWriter writer(stream);
+    FArchive::SerializeString(writer, written);
+
+    std::vector<u8> expected = {(u8)(c.length >> 24), (u8)(c.length >> 16), (u8)(c.length >> 8), (u8)c.length};
+    expected.insert(expected.end(), text.begin(), text.end());
+    EXPECT_EQ(Contents(stream), expected);
+
+    FByteReader reader(stream);
+    GString read;
+    FArchive::SerializeString(reader, read);
+    EXPECT_FALSE(reader.Overrun());
+    EXPECT_EQ(std::string(read.data), text);
+    EXPECT_EQ(read.Size(), c.length);
+    EXPECT_EQ(read.heap != nullptr, c.heap);
+    EXPECT_EQ(read.capacity, c.heapCapacity);
+    EXPECT_EQ(read.data, c.heap ? read.heap : read.local);
+    EXPECT_TRUE(reader.AtEnd());
+}
+
+INSTANTIATE_TEST_SUITE_P(Archive, ArchiveStrings,
+                         testing::Values(StringCase{0, false, 0}, StringCase{31, false, 0},
+                                         StringCase{32, true, 33}, StringCase{100, true, 101}));
+
+// A 52-byte mesh vertex and a 20-byte skin record, as the mesh files hold them.
+struct TestMeshVertex
+{
+    float f[13];
+};
+
+struct TestSkinVertex
+{
+    float weights[4];
+    u8 bones[4];
+};
+
+void SerializeVertex(FArchive& a, TestMeshVertex& v)
+{
+    for (float& f : v.f)
+        FArchive::SerializeBE32(a, f);
+}
+
+void SerializeSkin(FArchive& a, TestSkinVertex& s)
+{
+    for (float& w : s.weights)
+        FArchive::SerializeBE32(a, w);
+    for (u8& b : s.bones)
+        a.Serialize(&b, 1);
+}
+
+TEST(Archive, VertexRecordsHaveFixedSizes)
+{
+    TestMeshVertex vertex;
+    for (int i = 0; i < 13; i++)
+        vertex.f[i] = i * 0.5f - 3.0f;
+    TestSkinVertex skin = {{0.5f, 0.25f, 0.125f, 0.125f}, {1, 2, 63, 0}};
+    GArray<u8> stream;
+    FByteWriter writer(stream);
+    SerializeVertex(writer, vertex);
+    EXPECT_EQ(stream.Size(), 52u);
+    SerializeSkin(writer, skin);
+    EXPECT_EQ(stream.Size(), 72u);
+    EXPECT_EQ(std::vector<u8>(stream.data + 52, stream.data + 56), (std::vector<u8>{0x3F, 0, 0, 0}));
+    EXPECT_EQ(std::vector<u8>(stream.data + 68, stream.data + 72), (std::vector<u8>{1, 2, 63, 0}));
+
+    FByteReader reader(stream);
+    TestMeshVertex vertexRead;
+    TestSkinVertex skinRead;
+    SerializeVertex(reader, vertexRead);
+    EXPECT_EQ(reader.Tell(), 52);
+    SerializeSkin(reader, skinRead);
+    EXPECT_EQ(memcmp(&vertexRead, &vertex, sizeof(vertex)), 0);
+    EXPECT_EQ(memcmp(&skinRead, &skin, sizeof(skin)), 0);
+    EXPECT_EQ(reader.Tell(), 72);
+    EXPECT_EQ(reader.TotalSize(), 72);
+    EXPECT_TRUE(reader.AtEnd());
+    EXPECT_FALSE(reader.Overrun());
+}
+
+TEST(Archive, TruncatedStreamIsNeverReadPastItsEnd)
+{
+    GArray<u8> stream = Bytes({0, 0, 0, 7, 0xAA, 0xBB});
+    FByteReader reader(stream);
+    s32 first = 0;
+    FArchive::SerializeBE32(reader, first);
+    EXPECT_EQ(first, 7);
+    EXPECT_FALSE(reader.Overrun());
+
+    u8 block[4] = {1, 2, 3, 4};
+    reader.Serialize(block, 4);
+    EXPECT_EQ(std::vector<u8>(block, block + 4), (std::vector<u8>{0xAA, 0xBB, 3, 4}));
+    EXPECT_TRUE(reader.Overrun());
+    EXPECT_EQ(reader.Tell(), 6);
+
+    u8 more = 9;
+    reader.Serialize(&more, 1);
+    EXPECT_EQ(more, 9);
+    EXPECT_EQ(reader.Tell(), 6);
+    EXPECT_TRUE(reader.AtEnd());
+}
+
+TEST(Archive, ReadAtTheEndMarksOverrun)
+{
+    GArray<u8> stream = Bytes({0x3F, 0x80});
+    FByteReader reader(stream);
+    u32 value = 0;
+    FArchive::SerializeBE32(reader, value);
+    EXPECT_TRUE(reader.Overrun());
+    EXPECT_EQ(reader.Tell(), 2);
+
+    GArray<u8> empty;
+    FByteReader emptyReader(empty);
+    u8 byte = 5;
+    emptyReader.Serialize(&byte, 1);
+    EXPECT_TRUE(emptyReader.Overrun());
+    EXPECT_EQ(byte, 5);
+    emptyReader.Serialize(&byte, 0);
+    EXPECT_EQ(emptyReader.Tell(), 0);
+}
+
+struct LengthCase
+{
+    std::vector<u8> bytes;
+    bool refused;
+    s32 tellAfter;
+};
+
+class ArchiveStringLengths : public testing::TestWithParam<LengthCase> {};
+
+TEST_P(ArchiveStringLengths, LengthBeyondTheStreamIsRefused)
+{
+    const LengthCase& c = GetParam();
+    GArray<u8> stream = Bytes(c.bytes);
+    FByteReader reader(stream);
+    GString s("previous");
+    FArchive::SerializeString(reader, s);
+    EXPECT_EQ(reader.Overrun(), c.refused);
+    EXPECT_EQ(reader.Tell(), c.tellAfter);
+    if (c.refused)
+        EXPECT_EQ(s.Size(), 0u);
+    else
+        EXPECT_EQ(std::string(s.data), "xyz");
+}
+
+INSTANTIATE_TEST_SUITE_P(Archive, ArchiveStringLengths,
+                         testing::Values(LengthCase{{0xFF, 0xFF, 0xFF, 0xFF, 'x', 'y', 'z'}, true, 4},
+                                         LengthCase{{0x7F, 0xFF, 0xFF, 0xFF, 'x', 'y', 'z'}, true, 4},
+                                         LengthCase{{0, 0, 0, 4, 'x', 'y', 'z'}, true, 4},
+                                         LengthCase{{0, 0, 0, 3, 'x', 'y', 'z'}, false, 7},
+                                         LengthCase{{0, 0}, true, 2}));
+
+TEST(Archive, OverrunReaderReadsNoFurtherStrings)
+{
+    GArray<u8> stream = Bytes({0, 0, 0, 9, 'a', 0, 0, 0, 1, 'b'});
+    FByteReader reader(stream);
+    GString s;
+    FArchive::SerializeString(reader, s);
+    EXPECT_TRUE(reader.Overrun());
+    FArchive::SerializeString(reader, s);
+    EXPECT_EQ(reader.Tell(), 4);
+    EXPECT_EQ(s.Size(), 0u);
+}
+
+// The bare interface: no stream behind it.
+struct NullArchive : FArchive
+{
+    NullArchive() : FArchive(true, false) {}
+    void Serialize(void*, u32) override {}
+};
+
+TEST(Archive, BareArchiveHasNoPositionAndIsAtEnd)
+{
+    NullArchive archive;
+    archive.Hint(7);
+    EXPECT_EQ(archive.Tell(), -1);
+    EXPECT_EQ(archive.TotalSize(), -1);
+    EXPECT_TRUE(archive.AtEnd());
+}
+
+TEST(Archive, WriterCopiesWhatTheReaderStillHolds)
+{
+    GArray<u8> source = Bytes({1, 2, 3, 4, 5});
+    FByteReader reader(source);
+    u8 skipped;
+    reader.Serialize(&skipped, 2);
+    GArray<u8> target = Bytes({9});
+    FByteWriter writer(target);
+    writer.CopyFrom(reader);
+    EXPECT_EQ(Contents(target), (std::vector<u8>{9, 3, 4, 5}));
+    EXPECT_TRUE(reader.AtEnd());
+    EXPECT_FALSE(reader.Overrun());
+
+    writer.CopyFrom(reader);  // nothing left
+    EXPECT_EQ(target.Size(), 4u);
+}
+
+TEST(Archive, ReaderCopyReplacesItsArray)
+{
+    GArray<u8> source = Bytes({1, 2, 3});
+    FByteReader from(source);
+    GArray<u8> own = Bytes({7, 7, 7, 7, 7});
+    FByteReader reader(own);
+    reader.CopyFrom(from);
+    EXPECT_EQ(Contents(own), (std::vector<u8>{1, 2, 3}));
+    EXPECT_EQ(reader.Tell(), 0);
+    u8 byte = 0;
+    reader.Serialize(&byte, 1);
+    EXPECT_EQ(byte, 1);
+}
+
+TEST(Archive, CopyNeedsAReaderSource)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GArray<u8> a = Bytes({1});
+    GArray<u8> b = Bytes({2});
+    FByteWriter writer(a);
+    FByteReader reader(b);
+    EXPECT_DEATH(writer.CopyFrom(writer), "src\\.m_bIsReader && m_bIsWriter");
+    EXPECT_DEATH(reader.CopyFrom(writer), "src\\.m_bIsReader, file");
+    FByteReader other(a);
+    EXPECT_DEATH(other.FArchive::CopyFrom(reader), "src\\.m_bIsReader && m_bIsWriter");
+}
+
+TEST(Archive, WriterGrowsForLongStreams)
+{
+    GArray<u8> stream;
+    FByteWriter writer(stream);
+    for (u32 i = 0; i < 10000; i++)
+        FArchive::SerializeBE32(writer, i);
+    ASSERT_EQ(stream.Size(), 40000u);
+    EXPECT_LE(stream.capacity, 80000u);
+    FByteReader reader(stream);
+    u32 value = 0;
+    for (u32 i = 0; i < 10000; i++)
+    {
+        FArchive::SerializeBE32(reader, value);
+        ASSERT_EQ(value, i);
+    }
+    EXPECT_TRUE(reader.AtEnd());
+}
+
+}  // namespace
