@@ -4,3 +4,6 @@
  */
 #pragma once
 #include "GString.h"
+#include "GArray.h"
+#include "GList.h"
+#include "GMap.h"
