@@ -140,10 +140,12 @@ Mat4 Mat4_RotateZToDir(const Vec3& dir)
 
 // The 2 x 2 minors of the top two rows (s) and of the bottom two rows (c), from
 // which the determinant and every cofactor are formed.
+namespace {
 struct Minors
 {
     float s[6], c[6];
 };
+}
 
 static float At(const Mat4& m, int row, int col)
 {

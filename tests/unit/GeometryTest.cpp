@@ -37,7 +37,9 @@ TEST(Geometry, OverlapNeedsSharedInterior)
 {
     struct Case { AABB b; bool overlaps; AABB common; };
     const Case cases[] = {
-        {{{1, -1, -1}, {3, 1, 1}}, false, {}},                       // shares a face only
+        {{{1, -1, -1}, {3, 1, 1}}, false, {}},                       // shares a face only, on each axis
+        {{{-1, 1, -1}, {1, 3, 1}}, false, {}},
+        {{{-1, -1, -3}, {1, 1, -1}}, false, {}},
         {{{1, 1, 1}, {2, 2, 2}}, false, {}},                         // shares a corner only
         {{{0.5f, 0.5f, 0.5f}, {3, 3, 3}}, true, {{0.5f, 0.5f, 0.5f}, {1, 1, 1}}},
         {{{0.999f, -5, -5}, {5, 5, 5}}, true, {{0.999f, -1, -1}, {1, 1, 1}}},
@@ -204,11 +206,11 @@ TEST(Geometry, PolyCleanDropsRepeatsAndStraightCorners)
         {{{0, 0, 0}, {1, 0, 0}, {1, 0.00005f, 0}, {0, 1, 0}}, true, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}},
         {{{0, 0, 0}, {1, 0, 0}, {1, 0.001f, 0}, {0, 1, 0}}, true,
          {{0, 0, 0}, {1, 0, 0}, {1, 0.001f, 0}, {0, 1, 0}}},
-        // an almost straight corner goes, a slight bend stays
-        {{{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {1, 2.001f, 0}, {0, 2, 0}}, true,
+        // a corner whose edges meet at dot 0.99995 goes, one at dot 0.99987 stays
+        {{{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {1, 2.005f, 0}, {0, 2, 0}}, true,
          {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}},
-        {{{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {1, 2.05f, 0}, {0, 2, 0}}, true,
-         {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {1, 2.05f, 0}, {0, 2, 0}}},
+        {{{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {1, 2.008f, 0}, {0, 2, 0}}, true,
+         {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {1, 2.008f, 0}, {0, 2, 0}}},
         // a spike that turns back on itself goes
         {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {3, 1, 0}, {0.5f, 1, 0}}, true,
          {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0.5f, 1, 0}}},
