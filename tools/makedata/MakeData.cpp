@@ -43,6 +43,6 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string data = argv[1];
-    (void)data;
+    MD_WriteFont(data);
     return 0;
 }

@@ -11,3 +11,5 @@
 void MD_WriteFile(const std::string& dataDir, const std::string& relPath, const std::vector<unsigned char>& bytes);
 
 // The writers, one per kind of data; each takes the Data folder.
+// Data/Engine/Font.tga and Data/Engine/Font.dat: the engine font's atlas and metrics.
+void MD_WriteFont(const std::string& dataDir);
