@@ -256,8 +256,8 @@ TEST(Archive, WriterCopiesWhatTheReaderStillHolds)
 {
     GArray<u8> source = Bytes({1, 2, 3, 4, 5});
     FByteReader reader(source);
-    u8 skipped;
-    reader.Serialize(&skipped, 2);
+    u8 skipped[2];
+    reader.Serialize(skipped, 2);
     GArray<u8> target = Bytes({9});
     FByteWriter writer(target);
     writer.CopyFrom(reader);
