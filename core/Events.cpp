@@ -1,5 +1,6 @@
 #include "Events.h"
 #include "IGame.h"
+#include "InputAction.h"
 
 #include <cstring>
 
@@ -16,6 +17,7 @@ static const int kAltMods = 0x300;
 
 static void SetButton(u8 button, u8 down)
 {
+    Input_OnKey(C_INPUT_MOUSE + button, down);
     if (button == SDL_BUTTON_LEFT)
         g_MouseLeft = down;
     else if (button == SDL_BUTTON_RIGHT)
@@ -40,6 +42,7 @@ bool C_HandleEvent(const SDL_Event& event)
         if (key >= 0 && key < C_KEY_COUNT)
             g_Keys[key] = 1;
         g_TypedText.Insert(g_TypedText.Size(), (char)(event.key.keysym.unicode & 0x7F));
+        Input_OnKey(key, 1);
         break;
     }
     case SDL_KEYUP:
@@ -47,11 +50,14 @@ bool C_HandleEvent(const SDL_Event& event)
         int key = event.key.keysym.sym;
         if (key >= 0 && key < C_KEY_COUNT)
             g_Keys[key] = 0;
+        Input_OnKey(key, 0);
         break;
     }
     case SDL_MOUSEMOTION:
         g_MouseX = event.motion.x;
         g_MouseY = event.motion.y;
+        Input_OnAxis(C_INPUT_MOUSE_X, event.motion.x * (1.0f / 1024));
+        Input_OnAxis(C_INPUT_MOUSE_Y, event.motion.y / 576.0f);
         break;
     case SDL_MOUSEBUTTONDOWN:
         SetButton(event.button.button, 1);
@@ -67,6 +73,7 @@ bool C_HandleEvent(const SDL_Event& event)
 
 void C_PollEvents()
 {
+    Input_UpdateActions();
     SDL_Event event;
     while (SDL_PollEvent(&event))
         if (C_HandleEvent(event))
