@@ -9,6 +9,7 @@
 #include "core/IGame.h"
 #include "core/MemPool.h"
 #include "core/Platform.h"
+#include "render/GameShader.h"
 
 #include <GL/glew.h>
 #include <IL/il.h>
@@ -104,10 +105,13 @@ int main(int argc, char** argv)
     g_MemPool = C_CreateMemPool();
     printf("Starting the game...\n");
     StartVideo();
+    Shader_CreateManager();
     SetFixedGLState();
     RunLoop();
 
     g_Game->Shutdown();
+    Shader_ReleaseAll();
+    Shader_DestroyManager();
     C_ShutdownMemPool();
     SDL_Quit();
     printf("It ends here...\n");

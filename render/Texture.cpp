@@ -1,0 +1,119 @@
+#include "render/Texture.h"
+
+#include <GL/glew.h>
+#include <GL/glu.h>
+#include <IL/il.h>
+#include <IL/ilu.h>
+#include <cstdio>
+
+GMap<GString, GTextureRecord*> g_TexByName(1);
+GMap<u32, GTextureRecord*> g_TexById(1);
+
+u32 Tex_Load(const GString& path)
+{
+    GMapNode<GString, GTextureRecord*>* hit = g_TexByName.Find(path);
+    if (hit)
+    {
+        GTextureRecord* record = hit->value;
+        record->refs++;
+        return record->id;
+    }
+    GTextureRecord* record = new GTextureRecord{path, 0, 0};
+    record->id = Tex_LoadFile(path.data);
+    g_TexByName.Insert(record->name, record);
+    if (record->id)
+        g_TexById[record->id] = record;
+    record->refs++;
+    return record->id;
+}
+
+void Tex_Release(u32 id)
+{
+    if (id == 0)
+        return;
+    GMapNode<u32, GTextureRecord*>* hit = g_TexById.Find(id);
+    if (!hit)
+        C_FatalError("Release: Texture %d doesn't exist in the storage\n", (int)id);
+    GTextureRecord* record = hit->value;
+    record->refs--;
+    if (record->refs > 0)
+        return;
+    g_TexByName.Erase(record->name);
+    g_TexById.Erase(id);
+    delete record;
+    GLuint name = id;
+    glDeleteTextures(1, &name);
+}
+
+void Tex_AddRef(u32 id)
+{
+    if (id == 0)
+        return;
+    GMapNode<u32, GTextureRecord*>* hit = g_TexById.Find(id);
+    if (!hit)
+        C_FatalError("AddRef: Texture %d doesn't exist in the storage", (int)id);
+    hit->value->refs++;
+}
+
+u32 Tex_LoadFile(const char* path)
+{
+    ILuint image = 0;
+    ilGenImages(1, &image);
+    ilBindImage(image);
+    if (!ilLoadImage(path))
+    {
+        ilDeleteImages(1, &image);
+        printf("Texture \"%s\" loading failed..\n", path);
+        return 0;
+    }
+    ilConvertImage(IL_BGRA, IL_UNSIGNED_BYTE);
+
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, ilGetInteger(IL_IMAGE_WIDTH), ilGetInteger(IL_IMAGE_HEIGHT), 0,
+                 GL_BGRA, GL_UNSIGNED_BYTE, ilGetData());
+    glGenerateMipmap(GL_TEXTURE_2D);
+
+    ilDeleteImages(1, &image);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return texture;
+}
+
+u32 Tex_CreateFromPixels(s32 width, s32 height, const u8* pixels)
+{
+    G_ASSERT(pixels && width > 0 && height > 0);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    gluBuild2DMipmaps(GL_TEXTURE_2D, 4, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return texture;
+}
+
+int Tex_CopyImagePixels(s32& width, s32& height, u8*& pixels, u32* image)
+{
+    G_ASSERT(image);
+    ILinfo info;
+    iluGetImageInfo(&info);
+    width = (s32)info.Width;
+    height = (s32)info.Height;
+    pixels = new u8[(size_t)info.Width * info.Height * 4];
+    ilCopyPixels(0, 0, 0, info.Width, info.Height, 1, IL_RGBA, IL_UNSIGNED_BYTE, pixels);
+    ILuint name = *image;
+    ilDeleteImages(1, &name);
+    return 1;
+}
+
+void Tex_DisableUnits()
+{
+    for (int unit = 0; unit < 8; unit++)
+    {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glDisable(GL_TEXTURE_2D);
+    }
+}

@@ -1,0 +1,40 @@
+/*
+ * Texture storage: GL textures loaded from image files through DevIL, shared
+ * by path with reference counts.
+ *
+ * Every Tex_Load and Tex_AddRef is matched by one Tex_Release of the GL name;
+ * the last release deletes the texture. A failed load gives name 0 and keeps a
+ * record under its path (so the failure is reported once); name 0 is never
+ * counted, so releasing or adding a reference to it does nothing. Releasing a
+ * real name the storage does not hold is fatal. Tex_LoadFile and
+ * Tex_CreateFromPixels hand out unstored textures that their callers delete.
+ */
+#pragma once
+#include "core/GTemplate.h"
+
+struct GTextureRecord
+{
+    GString name;  // the path it was loaded from, byte for byte
+    s32 refs;      // reference count; the record lives while it is above 0
+    u32 id;        // the GL texture name, 0 when the image could not be loaded
+};
+
+extern GMap<GString, GTextureRecord*> g_TexByName;  // path -> record
+extern GMap<u32, GTextureRecord*> g_TexById;        // GL name -> record, real names only
+
+// The stored texture of path (loaded on first use); 0 when the image cannot be loaded.
+u32 Tex_Load(const GString& path);
+// Drops one reference; the last one deletes the texture.
+void Tex_Release(u32 id);
+// Adds one reference to a stored texture.
+void Tex_AddRef(u32 id);
+
+// A new mipmapped texture from an image file, or 0 (with a console line); not stored.
+u32 Tex_LoadFile(const char* path);
+// A new mipmapped texture from width x height RGBA pixels; not stored.
+u32 Tex_CreateFromPixels(s32 width, s32 height, const u8* pixels);
+// Copies the bound DevIL image into a new RGBA array (the caller frees it with
+// delete[]) and deletes *image; returns 1.
+int Tex_CopyImagePixels(s32& width, s32& height, u8*& pixels, u32* image);
+// Turns GL_TEXTURE_2D off on units 0 to 7; unit 7 is left active.
+void Tex_DisableUnits();
