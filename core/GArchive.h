@@ -14,8 +14,7 @@
  * they are done. FByteWriter appends to a byte array it borrows.
  */
 #pragma once
-#include "GArray.h"
-#include "GString.h"
+#include "GTemplate.h"
 
 struct FArchive
 {

@@ -10,9 +10,7 @@
  * unbinding leaves them with no action, and events on them are ignored.
  */
 #pragma once
-#include "GArray.h"
-#include "GMap.h"
-#include "GString.h"
+#include "GTemplate.h"
 
 // SInputAction::state
 enum EInputState

@@ -12,8 +12,7 @@
  * the readers start at 0 and F_SkipLine moves to 0 as past a line feed.
  */
 #pragma once
-#include "GArray.h"
-#include "GString.h"
+#include "GTemplate.h"
 #include "Vector.h"
 
 #define F_FLOAT_SENTINEL 3.4028235e38f  // F_ReadFloat's failure value (largest finite float)
