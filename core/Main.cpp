@@ -10,6 +10,7 @@
 #include "core/MemPool.h"
 #include "core/Platform.h"
 #include "render/GameShader.h"
+#include "sound/Sound.h"
 
 #include <GL/glew.h>
 #include <IL/il.h>
@@ -72,6 +73,7 @@ static void RunStep(float time)
         g_PrevMouseY = 288.0f;
     }
     g_Game->Update(time, (float)C_STEP);
+    g_SoundSystem.Update((float)C_STEP);
 }
 
 static void RunLoop()
@@ -106,10 +108,12 @@ int main(int argc, char** argv)
     printf("Starting the game...\n");
     StartVideo();
     Shader_CreateManager();
+    g_SoundSystem.Init();  // without sound the game goes on silent
     SetFixedGLState();
     RunLoop();
 
     g_Game->Shutdown();
+    g_SoundSystem.Shutdown();
     Shader_ReleaseAll();
     Shader_DestroyManager();
     C_ShutdownMemPool();

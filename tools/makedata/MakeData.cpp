@@ -44,5 +44,7 @@ int main(int argc, char** argv)
     }
     std::string data = argv[1];
     MD_WriteFont(data);
+    MD_WriteSounds(data);
+    MD_WriteMusic(data);
     return 0;
 }

@@ -13,3 +13,7 @@ void MD_WriteFile(const std::string& dataDir, const std::string& relPath, const 
 // The writers, one per kind of data; each takes the Data folder.
 // Data/Engine/Font.tga and Data/Engine/Font.dat: the engine font's atlas and metrics.
 void MD_WriteFont(const std::string& dataDir);
+// Data/Sounds/*.wav: the sound effects, 44.1 kHz mono 16-bit PCM.
+void MD_WriteSounds(const std::string& dataDir);
+// Data/Music/skvrn.ogg: the looping music, 44.1 kHz stereo Ogg Vorbis.
+void MD_WriteMusic(const std::string& dataDir);
