@@ -11,6 +11,8 @@
 #include "core/Platform.h"
 #include "render/GameShader.h"
 #include "sound/Sound.h"
+#include "world/Entity.h"
+#include "world/Physics.h"
 
 #include <GL/glew.h>
 #include <IL/il.h>
@@ -100,6 +102,7 @@ static void RunLoop()
 int main(int argc, char** argv)
 {
     setvbuf(stdout, nullptr, _IOLBF, 0);
+    Entity_RegisterTypes();
     memset(g_GameName, 0, sizeof(g_GameName));
     if (!CreateGame())
         return C_GAME_FACTORY_FAILED;
@@ -109,10 +112,12 @@ int main(int argc, char** argv)
     StartVideo();
     Shader_CreateManager();
     g_SoundSystem.Init();  // without sound the game goes on silent
+    Phy_Init();
     SetFixedGLState();
     RunLoop();
 
     g_Game->Shutdown();
+    Phy_Shutdown();
     g_SoundSystem.Shutdown();
     Shader_ReleaseAll();
     Shader_DestroyManager();
