@@ -66,6 +66,7 @@ struct GMap
     u32 validated;  // 1: the tree is checked around every access
 
     explicit GMap(u32 validated = 0) : root(nullptr), validated(validated) {}
+    // Same entries, shape, colours and flag as other.
     GMap(const GMap& other) : root(nullptr), validated(other.validated) { CloneSubtree(root, other.root); }
     ~GMap() { Clear(); }
 
