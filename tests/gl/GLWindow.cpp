@@ -25,7 +25,11 @@ void GLWindow_Open()
     if (open)
         return;
     setenv("SDL_VIDEODRIVER", "x11", 0);
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE), 0) << SDL_GetError();
+    // An X server that resets after its last client left refuses connections for a moment.
+    int tries = 0;
+    while (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) != 0 && ++tries < 50)
+        usleep(100000);
+    ASSERT_LT(tries, 50) << SDL_GetError();
     ASSERT_NE(SDL_SetVideoMode(1024, 576, 32, SDL_OPENGL), nullptr) << SDL_GetError();
     ASSERT_EQ(glewInit(), (GLenum)GLEW_OK);
     ilInit();
