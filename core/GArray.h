@@ -18,8 +18,6 @@
 template <class T>
 struct GArray
 {
-    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "element alignment beyond the heap's");
-
     T* data;       // the element block, or null while there is none
     u32 capacity;  // element slots in the block
     u32 count;     // live elements
@@ -35,6 +33,7 @@ struct GArray
     // Grows the block to exactly n slots when it holds fewer.
     void Reserve(u32 n)
     {
+        static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "element alignment beyond the heap's");
         if (capacity >= n)
             return;
         T* block = (T*)::operator new(sizeof(T) * (size_t)n);
