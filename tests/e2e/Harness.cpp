@@ -72,7 +72,10 @@ unsigned long E2E_WaitWindow(double seconds)
     {
         std::string ids = E2E_Command("xdotool search --onlyvisible --class skelvarn 2>/dev/null");
         if (!ids.empty())
+        {
+            Sleep(1.0);  // let the game finish its start-up and reach its loop
             return strtoul(ids.c_str(), nullptr, 10);
+        }
         Sleep(0.1);
     }
     return 0;
