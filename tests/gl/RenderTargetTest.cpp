@@ -90,6 +90,11 @@ const SRTConfig kConfigs[] = {
     {"depth_render_buffer", 300, 200, 1, 0, 11, 1, 0, 0},
 };
 
+void PrintTo(const SRTConfig& config, std::ostream* os)
+{
+    *os << config.name;
+}
+
 class RenderTargetConfig : public GLWindowTest, public ::testing::WithParamInterface<SRTConfig>
 {
 };

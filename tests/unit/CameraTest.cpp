@@ -32,6 +32,11 @@ const SCamCase kOrtho[] = {
     {"slanted box", {{50, -80, 20}, {-30, 40, -60}, {1, 1, 0}, 200, 90, -40, 150}},
 };
 
+void PrintTo(const SCamCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 bool InsidePlanes(const Plane planes[6], const Vec3& p, float* margin)
 {
     bool inside = true;
