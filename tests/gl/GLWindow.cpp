@@ -5,6 +5,7 @@
 #include <IL/ilu.h>
 #include <SDL/SDL.h>
 #include <cstdlib>
+#include <filesystem>
 #include <unistd.h>
 
 static void SetFixedGLState()
@@ -51,12 +52,23 @@ GLFolderGuard::~GLFolderGuard()
     EXPECT_EQ(chdir(previous.c_str()), 0);
 }
 
-std::string GLWindow_TempFolder()
+static std::string MakeTempFolder()
 {
     char name[] = "/tmp/skv-gl-XXXXXX";
     const char* made = mkdtemp(name);
     EXPECT_NE(made, nullptr);
-    return made ? made : "/tmp";
+    return made ? made : "";
+}
+
+GLTempFolder::GLTempFolder() : path(MakeTempFolder()), entered(new GLFolderGuard(path))
+{
+}
+
+GLTempFolder::~GLTempFolder()
+{
+    entered.reset();
+    if (!path.empty())
+        std::filesystem::remove_all(path);
 }
 
 void GLWindowTest::SetUp()

@@ -6,6 +6,8 @@
  */
 #pragma once
 #include <gtest/gtest.h>
+#include <memory>
+#include <string>
 
 // Opens the window on the first call; later calls do nothing.
 void GLWindow_Open();
@@ -19,8 +21,15 @@ struct GLFolderGuard
     ~GLFolderGuard();
 };
 
-// A fresh, empty temporary folder; removed by the operating system's cleaning, not by the test.
-std::string GLWindow_TempFolder();
+// A fresh temporary folder, entered for the test's lifetime and removed after it.
+struct GLTempFolder
+{
+    std::string path;  // the folder made
+    std::unique_ptr<GLFolderGuard> entered;  // inside it until the folder is removed
+
+    GLTempFolder();
+    ~GLTempFolder();
+};
 
 class GLWindowTest : public ::testing::Test
 {

@@ -271,7 +271,7 @@ TEST_F(GLWindowTest, RenderTargetDestroyingAnEmptyTargetChangesNothing)
 class RenderTargetDeath : public GLWindowTest
 {
 protected:
-    GLFolderGuard folder{GLWindow_TempFolder()};  // error.log lands here
+    GLTempFolder folder;  // error.log lands here
 
     void SetUp() override
     {

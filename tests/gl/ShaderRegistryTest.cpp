@@ -91,7 +91,7 @@ void GLAPIENTRY CountM4(GLint l, GLsizei n, GLboolean t, const GLfloat* v)
 class ShaderRegistry : public GLWindowTest
 {
 protected:
-    GLFolderGuard folder{GLWindow_TempFolder()};
+    GLTempFolder folder;
 
     void SetUp() override
     {
