@@ -1,0 +1,309 @@
+// Ogg Vorbis streaming through OpenAL Soft's loopback device: the test renders
+// the mix itself, one fixed step of samples before each sound update, and
+// compares what was heard with the file's own decoded samples.
+#include "sound/Sound.h"
+#include "SoundTestFiles.h"
+
+#include <AL/al.h>
+#include <AL/alext.h>
+#include <AL/alut.h>
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+const int kStepFrames = 44100 / 60;
+const int kStereoBufferFrames = SOUND_STREAM_BUFFER_BYTES / 4;
+
+class SoundStream : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setenv("ALSOFT_DRIVERS", "null", 1);  // OpenAL reads its settings once: the same for every case
+        dir = SoundTest_MakeDir();
+        auto openLoopback = (LPALCLOOPBACKOPENDEVICESOFT)alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT");
+        render = (LPALCRENDERSAMPLESSOFT)alcGetProcAddress(nullptr, "alcRenderSamplesSOFT");
+        ASSERT_TRUE(openLoopback && render);
+        ALCdevice* device = openLoopback(nullptr);
+        ASSERT_NE(device, nullptr);
+        const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+                                     ALC_FREQUENCY, 44100, 0};
+        ALCcontext* context = alcCreateContext(device, attributes);
+        ASSERT_NE(context, nullptr);
+        ASSERT_TRUE(alcMakeContextCurrent(context));
+        g_SoundSystem.Device = device;
+        g_SoundSystem.Context = context;
+        g_SoundSystem.Enabled = 1;
+        for (float& gain : g_SoundSystem.GroupGain)
+            gain = 1.0f;
+        alutInitWithoutContext(nullptr, nullptr);
+    }
+    void TearDown() override
+    {
+        g_SoundSystem.Shutdown();
+        SoundTest_RemoveDir(dir);
+    }
+
+    // Writes a tone of the given length as an Ogg file and loads it into e,
+    // set up so that the mix carries its samples unchanged.
+    void LoadStream(CSoundEmitter& e, int channels, int rate, int frames, int loop)
+    {
+        std::string path = dir + "/tone" + std::to_string(files++) + ".ogg";
+        SoundTest_WriteOgg(path, SoundTest_Tone(channels, rate, frames, 441.0), channels, rate);
+        ASSERT_EQ(g_SoundSystem.Load(path.c_str(), &e), 1);
+        e.Loop = loop;
+        e.GroupMask = 2;
+        alSourcei(e.Source, AL_LOOPING, AL_FALSE);
+        alSourcei(e.Source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+        g_SoundSystem.ApplyGain(&e);
+        ASSERT_EQ(ov_pcm_total(&e.Decoder, -1), frames);
+        decoded = Decode(path);
+        ASSERT_EQ(decoded.size(), (size_t)frames * channels);
+    }
+    // The file's samples as the decoder gives them, scaled to [-1, 1).
+    static std::vector<float> Decode(const std::string& path)
+    {
+        OggVorbis_File file;
+        FILE* f = fopen(path.c_str(), "rb");
+        EXPECT_EQ(ov_open(f, &file, nullptr, 0), 0);
+        std::vector<float> out;
+        short block[4096];
+        int section = 0;
+        long got;
+        while ((got = ov_read(&file, (char*)block, sizeof(block), 0, 2, 1, &section)) > 0)
+            for (long i = 0; i < got / 2; i++)
+                out.push_back(block[i] / 32768.0f);
+        ov_clear(&file);
+        return out;
+    }
+    // Mixes frames of stereo output.
+    std::vector<float> Render(int frames)
+    {
+        std::vector<float> out((size_t)frames * 2);
+        render(g_SoundSystem.Device, out.data(), frames);
+        return out;
+    }
+    // One fixed step: a step of samples is heard, then the sound update runs.
+    void Step()
+    {
+        std::vector<float> out = Render(kStepFrames);
+        heard.insert(heard.end(), out.begin(), out.end());
+        g_SoundSystem.Update(1.0f / 60.0f);
+    }
+    static ALint State(const CSoundEmitter& e)
+    {
+        ALint state = 0;
+        alGetSourcei(e.Source, AL_SOURCE_STATE, &state);
+        return state;
+    }
+    static ALint Queued(const CSoundEmitter& e)
+    {
+        ALint queued = 0;
+        alGetSourcei(e.Source, AL_BUFFERS_QUEUED, &queued);
+        return queued;
+    }
+    // Frames of heard from the first one on that differ from the stereo file
+    // repeated (repeat) or played once and followed by silence.
+    int Mismatches(int from, bool repeat) const
+    {
+        int bad = 0;
+        size_t frames = decoded.size() / 2;
+        for (size_t t = from; t < heard.size() / 2; t++)
+        {
+            for (int c = 0; c < 2; c++)
+            {
+                float want = repeat || t < frames ? decoded[(t % frames) * 2 + c] : 0.0f;
+                if (fabsf(heard[t * 2 + c] - want) > 1e-5f)
+                {
+                    bad++;
+                    break;
+                }
+            }
+        }
+        return bad;
+    }
+    // Root mean square of the heard frames [from, to).
+    float Level(size_t from, size_t to) const
+    {
+        double sum = 0;
+        for (size_t i = from * 2; i < to * 2 && i < heard.size(); i++)
+            sum += heard[i] * heard[i];
+        return (float)sqrt(sum / (2.0 * (to - from)));
+    }
+
+    std::string dir;
+    int files = 0;
+    LPALCRENDERSAMPLESSOFT render = nullptr;
+    std::vector<float> decoded;  // the loaded file's samples
+    std::vector<float> heard;    // the stereo mix of every step so far
+};
+
+TEST_F(SoundStream, ALoopRestartsFromItsFirstSampleWithoutAGap)
+{
+    // One and a half buffers: a full buffer, the rest, then sample 0 again; two
+    // and a half: the rewind must refill a buffer that held the middle.
+    for (int halves : {3, 5})
+    {
+        CSoundEmitter e;
+        const int frames = kStereoBufferFrames * halves / 2;
+        LoadStream(e, 2, 44100, frames, 1);
+        e.Play();
+        EXPECT_EQ(e.Started, 1);
+        EXPECT_EQ(Queued(e), 2);
+        heard.clear();
+        int steps = frames * 7 / 2 / kStepFrames;
+        for (int i = 0; i < steps; i++)
+        {
+            Step();
+            ASSERT_EQ(State(e), AL_PLAYING) << "stopped in step " << i;
+        }
+        EXPECT_EQ(Mismatches(0, true), 0) << halves;
+        EXPECT_EQ(Queued(e), 2);
+    }
+}
+
+TEST_F(SoundStream, WithoutLoopTheStreamStopsAndUnqueues)
+{
+    CSoundEmitter e;
+    const int frames = kStereoBufferFrames * 3 / 2;
+    LoadStream(e, 2, 44100, frames, 0);
+    e.Play();
+    std::vector<ALint> queued;
+    int steps = frames * 2 / kStepFrames;
+    for (int i = 0; i < steps; i++)
+    {
+        Step();
+        queued.push_back(Queued(e));
+    }
+    EXPECT_EQ(State(e), AL_STOPPED);
+    EXPECT_EQ(Mismatches(0, false), 0);  // the whole file once, then silence
+    EXPECT_EQ(queued.back(), 0);
+    for (size_t i = 1; i < queued.size(); i++)
+        EXPECT_LE(queued[i - 1] - queued[i], 1) << "step " << i;  // one buffer leaves per step at most
+    EXPECT_EQ(e.UpdateStream(), 1);  // nothing left to do
+    EXPECT_EQ(State(e), AL_STOPPED);
+
+    e.Play();  // a stopped stream plays again from its start
+    heard.clear();
+    for (int i = 0; i < steps; i++)
+        Step();
+    EXPECT_EQ(Mismatches(0, false), 0);
+}
+
+TEST_F(SoundStream, AStarvedSourceRestarts)
+{
+    CSoundEmitter e;
+    LoadStream(e, 2, 44100, kStereoBufferFrames * 3, 1);
+    e.Play();
+    Render(kStereoBufferFrames * 2 + 1000);  // the game fell behind: both buffers ran out
+    EXPECT_EQ(State(e), AL_STOPPED);
+    g_SoundSystem.Update(1.0f / 60.0f);
+    EXPECT_EQ(State(e), AL_PLAYING);
+    for (int i = 0; i < 100; i++)
+    {
+        Step();
+        ASSERT_EQ(State(e), AL_PLAYING) << "stopped in step " << i;
+    }
+    EXPECT_GT(Level(0, heard.size() / 2), 0.1f);
+}
+
+TEST_F(SoundStream, FormatAndRateComeFromTheFile)
+{
+    struct Case { int channels, rate, bufferFrames; };
+    const Case cases[] = {{1, 22050, 32768}, {2, 44100, 16384}, {1, 48000, 32768}, {2, 32000, 16384}};
+    for (const Case& c : cases)
+    {
+        CSoundEmitter e;
+        LoadStream(e, c.channels, c.rate, c.bufferFrames * 5 / 2, 0);
+        e.Play();
+        EXPECT_EQ(e.Info->channels, c.channels);
+        EXPECT_EQ(e.Info->rate, c.rate);
+        EXPECT_EQ(Queued(e), 2);
+        for (u32 buffer : e.Buffers)
+        {
+            ALint channels = 0, bits = 0, rate = 0, size = 0;
+            alGetBufferi(buffer, AL_CHANNELS, &channels);
+            alGetBufferi(buffer, AL_BITS, &bits);
+            alGetBufferi(buffer, AL_FREQUENCY, &rate);
+            alGetBufferi(buffer, AL_SIZE, &size);
+            EXPECT_EQ(channels, c.channels) << c.rate;
+            EXPECT_EQ(bits, 16);
+            EXPECT_EQ(rate, c.rate);
+            EXPECT_EQ(size, SOUND_STREAM_BUFFER_BYTES);
+        }
+    }
+}
+
+TEST_F(SoundStream, AFileShorterThanOneBufferPlays)
+{
+    const int frames = 4410;
+    {
+        CSoundEmitter once;
+        LoadStream(once, 2, 44100, frames, 0);
+        once.Play();
+        EXPECT_EQ(Queued(once), 1);
+        EXPECT_EQ(State(once), AL_PLAYING);
+        for (int i = 0; i < 20; i++)
+            Step();
+        EXPECT_EQ(State(once), AL_STOPPED);
+        EXPECT_EQ(Mismatches(0, false), 0);
+    }
+    heard.clear();
+    CSoundEmitter looping;
+    LoadStream(looping, 2, 44100, frames, 1);
+    looping.Play();
+    EXPECT_EQ(Queued(looping), 2);
+    for (int i = 0; i < 40; i++)
+    {
+        Step();
+        ASSERT_EQ(State(looping), AL_PLAYING) << "stopped in step " << i;
+    }
+    EXPECT_EQ(Mismatches(0, true), 0);
+
+    CSoundEmitter mono;
+    LoadStream(mono, 1, 22050, 2000, 0);
+    alSourcei(mono.Source, AL_DIRECT_CHANNELS_SOFT, AL_FALSE);
+    looping.Gain = 0.0f;
+    g_SoundSystem.ApplyGain(&looping);
+    mono.Play();
+    heard.clear();
+    Step();
+    EXPECT_GT(Level(0, kStepFrames / 2), 0.05f);
+}
+
+TEST_F(SoundStream, AReadErrorIsLoggedAndStreamingGoesOn)
+{
+    const int frames = kStereoBufferFrames * 6;
+    std::vector<float> noisy = SoundTest_Tone(2, 44100, frames, 441.0);
+    u32 seed = 1;
+    for (float& v : noisy)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        v += (float)(seed >> 8) / 16777216.0f * 0.2f - 0.1f;  // noise spreads the file over many pages
+    }
+    std::string path = dir + "/noisy.ogg";
+    SoundTest_WriteOgg(path, noisy, 2, 44100);
+    std::string bytes = SoundTest_ReadFile(path);
+    ASSERT_GT(bytes.size(), 30000u);
+    bytes[bytes.size() * 3 / 5] ^= 0x55;  // one damaged page past the first two buffers
+    SoundTest_WriteText(path, bytes);
+
+    CSoundEmitter e;
+    ASSERT_EQ(g_SoundSystem.Load(path.c_str(), &e), 1);
+    e.Play();
+    testing::internal::CaptureStdout();
+    int playing = 0;
+    for (int i = 0; i < frames / kStepFrames + 60; i++)
+    {
+        Step();
+        playing += State(e) == AL_PLAYING;
+    }
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("Ogg stream read error -3\n"), std::string::npos) << log;
+    EXPECT_GT(playing * kStepFrames, frames * 4 / 5);  // it went on to the end
+    EXPECT_EQ(State(e), AL_STOPPED);
+}
+
+}  // namespace
