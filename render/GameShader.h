@@ -44,20 +44,20 @@ struct GUniformEntry
 
 struct GShaderProgram
 {
-    u32 program;       // GL program name
-    u32 vertexShader;  // attached vertex shader, 0 when its file was missing
-    u32 pixelShader;   // attached pixel shader, 0 when its file was missing
-    GString vertexKey; // vertex shader name followed by every define name
-    GString pixelKey;  // pixel shader name followed by every define name
+    u32 program = 0;       // GL program name
+    u32 vertexShader = 0;  // attached vertex shader, 0 when its file was missing
+    u32 pixelShader = 0;   // attached pixel shader, 0 when its file was missing
+    GString vertexKey;     // vertex shader name followed by every define name
+    GString pixelKey;      // pixel shader name followed by every define name
     std::unordered_map<GString, GUniformEntry, GStringHash> uniforms;  // the uniform cache
 };
 
 struct GShaderManager
 {
-    GMap<GString, GShaderEntry> vertexShaders{1};         // vertex key -> shader
-    GMap<GString, GShaderEntry> pixelShaders{1};          // pixel key -> shader
-    GArray<GShaderProgram*> programs;                     // in creation order
-    std::unordered_map<u32, GShaderProgram*> programIndex; // GL program name -> record
+    GMap<GString, GShaderEntry> vertexShaders{1};           // vertex key -> shader
+    GMap<GString, GShaderEntry> pixelShaders{1};            // pixel key -> shader
+    GArray<GShaderProgram*> programs;                       // in creation order
+    std::unordered_map<u32, GShaderProgram*> programIndex;  // GL program name -> record
 };
 
 extern GShaderManager* g_ShaderManager;
