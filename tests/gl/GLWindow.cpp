@@ -52,7 +52,7 @@ GLFolderGuard::~GLFolderGuard()
     EXPECT_EQ(chdir(previous.c_str()), 0);
 }
 
-static std::string MakeTempFolder()
+std::string GLWindow_TempFolder()
 {
     char name[] = "/tmp/skv-gl-XXXXXX";
     const char* made = mkdtemp(name);
@@ -60,7 +60,7 @@ static std::string MakeTempFolder()
     return made ? made : "";
 }
 
-GLTempFolder::GLTempFolder() : path(MakeTempFolder()), entered(new GLFolderGuard(path))
+GLTempFolder::GLTempFolder() : path(GLWindow_TempFolder()), entered(new GLFolderGuard(path))
 {
 }
 

@@ -21,6 +21,9 @@ struct GLFolderGuard
     ~GLFolderGuard();
 };
 
+// A fresh, empty temporary folder; the caller removes it.
+std::string GLWindow_TempFolder();
+
 // A fresh temporary folder, entered for the test's lifetime and removed after it.
 struct GLTempFolder
 {
