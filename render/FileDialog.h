@@ -1,0 +1,62 @@
+/*
+ * The model file dialog: a modal picker drawn in the game window with the
+ * engine font, listing the model descriptors (*.mdd regular files) of one
+ * folder sorted byte-wise. Up and Down move the highlight, Enter or a click on
+ * a row chooses, Esc (or closing the window, which also requests quit)
+ * cancels. Names with a blank or a byte outside printable ASCII are not
+ * listed: such paths cannot be stored in a level file.
+ *
+ * The picker never changes the working directory. When it closes it restores
+ * the GL state it found (program, framebuffer, attributes, client arrays) and
+ * re-reads the key and button state from SDL, so no key stays down that was
+ * released while it was open. "C_SysFileOpen error\n" ends the process only
+ * when the dialog cannot run: the folder exists but cannot be read, there is
+ * no window, font or shader registry, or the chosen path does not fit the
+ * caller's buffer. A missing folder shows an empty list.
+ */
+#pragma once
+#include "core/GTemplate.h"
+
+#include <SDL/SDL.h>
+
+#define PICKER_LIST_LEFT 60.0f   // rows span x from here ...
+#define PICKER_LIST_RIGHT 964.0f // ... to here
+#define PICKER_LIST_TOP 100.0f   // top of the first visible row
+#define PICKER_ROW_HEIGHT 24.0f  // height of one row
+#define PICKER_ROWS 18           // rows visible at once
+
+enum EPickerResult
+{
+    Picker_Open = 0,       // still choosing
+    Picker_Chosen = 1,     // the highlighted file was chosen
+    Picker_Cancelled = 2,  // closed without a choice
+};
+
+struct SFilePicker
+{
+    GArray<GString> files;  // names of the listed files, sorted byte-wise
+    s32 selected;           // the highlighted file
+    s32 first;              // the file shown in the first visible row
+
+    SFilePicker() : selected(0), first(0) {}
+};
+
+// True for a non-empty path of printable ASCII bytes without a blank.
+bool C_IsStorablePath(const char* path);
+// The path of `to` relative to the folder `from`, both absolute: '/' separated,
+// with ".." where needed and no "./"; false when either is not absolute or they are the same.
+bool C_RelativePath(const char* from, const char* to, GString& out);
+// Fills out with the storable names of the *.mdd regular files in folder,
+// sorted byte-wise; false when the folder exists but cannot be read.
+bool C_ListModelFiles(const char* folder, GArray<GString>& out);
+// Applies one event to the picker; returns an EPickerResult.
+int Picker_HandleEvent(SFilePicker& picker, const SDL_Event& event);
+
+// Runs the picker over the model files of initialDir (an absolute folder ending
+// in '/') and writes the chosen file's absolute path into buffer; 1 when a file
+// was chosen, 0 (buffer empty) when cancelled.
+int C_SysFileOpen(const char* initialDir, char* buffer, u32 bufferSize);
+// The editor's model picker over "Data/Models/" of the working directory: out
+// gets the chosen path relative to the working directory; 0 with out empty
+// after a cancel.
+int C_ChooseModelFile(GString& out);
