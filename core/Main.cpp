@@ -9,6 +9,8 @@
 #include "core/IGame.h"
 #include "core/MemPool.h"
 #include "core/Platform.h"
+#include "render/GLFont.h"
+#include "render/GUI.h"
 #include "render/GameShader.h"
 #include "sound/Sound.h"
 #include "world/Entity.h"
@@ -78,6 +80,21 @@ static void RunStep(float time)
     g_SoundSystem.Update((float)C_STEP);
 }
 
+// The always-on diagnostics text over the whole window, in pixel space.
+static void DrawDiagnostics(double now, double frameTime, float alpha, int frameRate)
+{
+    u32 program = Shader_GetProgram("GUI", "GUI", GArray<const char*>());
+    glUseProgram(program);
+    g_ViewMatrix = Mat4_Identity();
+    g_ProjectionMatrix = Mat4_Ortho(0, 1024, 0, 576, -1, 1);
+    Shader_SetViewMatrix(program);
+    Shader_SetProjectionMatrix(program);
+    GString text;
+    text.Format(512, "Time: %f\nDelta: %f\nBlendDelta: %f\nFPS: %d", (double)(float)now, (double)(float)frameTime,
+                (double)alpha, frameRate);
+    g_Font->DrawText(text.data, 0xFFFFFFFFu, 0, 0, 1024, 0, 576, 14);
+}
+
 static void RunLoop()
 {
     SFrameClock clock;
@@ -92,9 +109,11 @@ static void RunLoop()
         float time;
         while (Clock_NextStep(&clock, &time))
             RunStep(time);
-        g_Game->Render(Clock_Alpha(&clock));
+        float alpha = Clock_Alpha(&clock);
+        g_Game->Render(alpha);
         FrameRate_Count(&rate, now);
         Clock_EndFrame(&clock, now);
+        DrawDiagnostics(now, clock.frameTime, alpha, rate.rate);
         SDL_GL_SwapBuffers();
     }
 }
@@ -114,9 +133,13 @@ int main(int argc, char** argv)
     g_SoundSystem.Init();  // without sound the game goes on silent
     Phy_Init();
     SetFixedGLState();
+    g_Font = new GLFont(1.0f);
     RunLoop();
 
     g_Game->Shutdown();
+    delete g_Font;
+    g_Font = nullptr;
+    GUI_DestroyWidgetStates();
     Phy_Shutdown();
     g_SoundSystem.Shutdown();
     Shader_ReleaseAll();
