@@ -302,4 +302,20 @@ TEST_F(SoundSystem, DestroyingALoadedEmitterReleasesIt)
     EXPECT_EQ(g_SoundSystem.Streaming.Size(), 0u);
 }
 
+TEST_F(SoundSystem, AnEmitterLeftLoadedAtShutdownIsReleasedSafely)
+{
+    CSoundEmitter wave, stream;
+    g_SoundSystem.Load(Wave("a.wav").c_str(), &wave);
+    g_SoundSystem.Load(Ogg("m.ogg").c_str(), &stream);
+    stream.Play();
+    int files = OpenFiles();
+    g_SoundSystem.Shutdown();
+    g_SoundSystem.Release(&stream);
+    g_SoundSystem.Release(&wave);
+    EXPECT_EQ(OpenFiles(), files - 1);
+    EXPECT_EQ(g_SoundSystem.Emitters.Size(), 0u);
+    EXPECT_EQ(g_SoundSystem.Streaming.Size(), 0u);
+    EXPECT_EQ(stream.Owner, nullptr);
+}
+
 }  // namespace
