@@ -157,10 +157,7 @@ void MeasureWave(const std::string& bytes, double* peak, size_t* loud)
 TEST(SoundDevice, PlayedSoundsReachTheWaveFile)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // The child runs this body again: it takes the parent's folder from the environment.
-    const char* given = getenv("SKV_SOUND_WAVE_DIR");
-    std::string dir = given ? given : SoundTest_MakeDir();
-    setenv("SKV_SOUND_WAVE_DIR", dir.c_str(), 1);
+    std::string dir = SoundTest_MakeDir();  // the child, which runs this body again, writes here too
     std::string conf = dir + "/alsoft.conf", out = dir + "/out.wav";
     SoundTest_WriteText(conf, "[wave]\nfile = " + out + "\n");
     EXPECT_EXIT(RunIntoFile(conf), ::testing::ExitedWithCode(0), "");
@@ -170,7 +167,6 @@ TEST(SoundDevice, PlayedSoundsReachTheWaveFile)
     EXPECT_GT(peak, 0.2);
     EXPECT_GT(loud, 44100u / 4);  // the hit and half a second of music, in both channels
     SoundTest_RemoveDir(dir);
-    unsetenv("SKV_SOUND_WAVE_DIR");
 }
 
 }  // namespace

@@ -10,12 +10,19 @@
 #include <unistd.h>
 #include <vorbis/vorbisenc.h>
 
+static const char* kDirVariable = "SKV_SOUND_TEST_DIR";
+
 std::string SoundTest_MakeDir()
 {
+    if (const char* given = getenv(kDirVariable))
+        return given;
     char tmpl[] = "/tmp/skv-sound-XXXXXX";
     char* dir = mkdtemp(tmpl);
     EXPECT_NE(dir, nullptr);
-    return dir ? dir : "/tmp";
+    if (!dir)
+        return "/tmp";
+    setenv(kDirVariable, dir, 1);
+    return dir;
 }
 
 void SoundTest_RemoveDir(const std::string& dir)
@@ -31,6 +38,7 @@ void SoundTest_RemoveDir(const std::string& dir)
     }
     closedir(d);
     rmdir(dir.c_str());
+    unsetenv(kDirVariable);
 }
 
 std::vector<float> SoundTest_Tone(int channels, int rate, int frames, double freq)

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-// A fresh temporary folder (no trailing '/').
+// A fresh temporary folder (no trailing '/'). A death test's child, which runs
+// the test again, is handed its parent's folder instead of making one.
 std::string SoundTest_MakeDir();
 // Removes the folder's files and the folder itself.
 void SoundTest_RemoveDir(const std::string& dir);
