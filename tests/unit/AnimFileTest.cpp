@@ -1,0 +1,294 @@
+// Animation tracks, the animation file and weight-file readers, and the animation storage.
+#include "render/AnimFile.h"
+#include "render/GameAnim.h"
+#include "ModelTestFiles.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+
+namespace {
+
+const float kPi = 3.14159265358979f;
+
+Quat RotZ(float angle)
+{
+    return {0.0f, 0.0f, sinf(angle / 2), cosf(angle / 2)};
+}
+
+SFileKey Key(float t, const Quat& q)
+{
+    return {t, q.x, q.y, q.z, q.w};
+}
+
+void ExpectQuat(const Quat& a, const Quat& b, float tol = 1e-5f)
+{
+    EXPECT_NEAR(a.x, b.x, tol);
+    EXPECT_NEAR(a.y, b.y, tol);
+    EXPECT_NEAR(a.z, b.z, tol);
+    EXPECT_NEAR(a.w, b.w, tol);
+}
+
+GAnimation Parse(const SBytes& bytes, EAnimFileStatus expect = ANIMFILE_OK)
+{
+    GArray<u8> a = ToArray(bytes.data);
+    GAnimation anim;
+    EXPECT_EQ(Anim_ParseFile(a, anim), expect);
+    return anim;
+}
+
+const GAnimTrack& Track(const GAnimation& anim, const char* bone)
+{
+    const GMapNode<GString, GAnimTrack>* hit = anim.Tracks.Find(GString(bone));
+    EXPECT_NE(hit, nullptr) << bone;
+    return hit->value;
+}
+
+// The cubic spherical Bezier through four control points, computed by hand.
+Quat Bezier(const Quat& p0, const Quat& p1, const Quat& p2, const Quat& p3, float s)
+{
+    Quat a = Quat_Slerp(p0, p1, s), b = Quat_Slerp(p1, p2, s), c = Quat_Slerp(p2, p3, s);
+    return Quat_Slerp(Quat_Slerp(a, b, s), Quat_Slerp(b, c, s), s);
+}
+
+TEST(AnimTime, WrapAndClamp)
+{
+    EXPECT_FLOAT_EQ(Anim_WrapTime(4.5f, 2.0f), 0.5f);
+    EXPECT_FLOAT_EQ(Anim_WrapTime(-0.5f, 2.0f), 1.5f);
+    EXPECT_FLOAT_EQ(Anim_WrapTime(2.0f, 2.0f), 0.0f);
+    EXPECT_FLOAT_EQ(Anim_ClampTime(4.5f, 2.0f), 2.0f);
+    EXPECT_FLOAT_EQ(Anim_ClampTime(-0.5f, 2.0f), 0.0f);
+    Quat zero = {0, 0, 0, 0};
+    ExpectQuat(Quat_Normalized(zero), zero);
+    ExpectQuat(Quat_Normalized({0, 0, 0, 2}), {0, 0, 0, 1});
+}
+
+// Three distinct keys over a length of 2.
+class AnimSample : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        anim = Parse(AnimFileBytes(2.0f, {{"Bone", {Key(0, RotZ(0)), Key(1, RotZ(0.7f)), Key(2, RotZ(0.2f))}}}));
+        track = &Track(anim, "Bone");
+    }
+    GAnimation anim;
+    const GAnimTrack* track = nullptr;
+};
+
+TEST_F(AnimSample, WrapsAndClampsOutsideTheLength)
+{
+    ExpectQuat(track->Sample(4.5f, true), track->Sample(0.5f, true));
+    ExpectQuat(track->Sample(-0.5f, true), track->Sample(1.5f, true));
+    ExpectQuat(track->Sample(4.5f, false), RotZ(0.2f));
+    ExpectQuat(track->Sample(2.0f, false), RotZ(0.2f));
+    ExpectQuat(track->Sample(-3.0f, false), RotZ(0));
+    ExpectQuat(track->Sample(1.0f, true), RotZ(0.7f));
+    // Inside a segment the rotation lies between its keys.
+    Quat mid = Quat_Normalized(track->Sample(0.5f, false));
+    EXPECT_GT(mid.z, RotZ(0.1f).z);
+    EXPECT_LT(mid.z, RotZ(0.6f).z);
+}
+
+TEST_F(AnimSample, SampleBoneGivesTrackAndWeight)
+{
+    Quat q;
+    float w = -1;
+    EXPECT_TRUE(anim.SampleBone(GString("Bone"), 1.0f, true, q, w));
+    ExpectQuat(q, RotZ(0.7f));
+    EXPECT_EQ(w, 1.0f);
+    EXPECT_FALSE(anim.SampleBone(GString("Other"), 1.0f, true, q, w));
+}
+
+TEST(AnimTrack, SingleKeyEverywhere)
+{
+    GAnimation anim = Parse(AnimFileBytes(1.0f, {{"B", {Key(0.25f, RotZ(1.0f))}}}));
+    const GAnimTrack& t = Track(anim, "B");
+    ExpectQuat(t.Keys[0].InTangent, RotZ(1.0f));
+    ExpectQuat(t.Keys[0].OutTangent, RotZ(1.0f));
+    for (float time : {-5.0f, 0.0f, 0.1f, 0.25f, 0.9f, 1.0f, 37.0f})
+        for (bool loop : {false, true})
+            ExpectQuat(t.Sample(time, loop), RotZ(1.0f));
+}
+
+TEST(AnimTrack, LastToFirstSegment)
+{
+    Quat a = RotZ(0.3f), b = RotZ(-0.5f);
+    GAnimation anim = Parse(AnimFileBytes(2.0f, {{"B", {Key(0.5f, a), Key(1.5f, b)}}}));
+    const GAnimTrack& t = Track(anim, "B");
+    // From the last key (b at 1.5) to the first (a at 0.5): s = (t - 1.5) / (0.5 - 1.5).
+    Quat p1 = Anim_LerpQuat(b, a, 0.333333f), p2 = Anim_LerpQuat(b, a, 0.666667f);
+    ExpectQuat(t.Sample(1.8f, true), Bezier(b, p1, p2, a, (1.8f - 1.5f) / -1.0f));
+    ExpectQuat(t.Sample(0.2f, true), Bezier(b, p1, p2, a, (0.2f - 1.5f) / -1.0f));
+    ExpectQuat(t.Sample(1.5f, true), b);
+}
+
+TEST(AnimTrack, KeysStoredSorted)
+{
+    GAnimation anim = Parse(AnimFileBytes(
+        3.0f, {{"B", {Key(2, RotZ(2)), Key(0, RotZ(0)), Key(1, RotZ(1)), Key(1, RotZ(1.5f)), Key(3, RotZ(3))}}}));
+    const GAnimTrack& t = Track(anim, "B");
+    ASSERT_EQ(t.Keys.Size(), 5u);
+    float times[] = {0, 1, 1, 2, 3};
+    for (u32 i = 0; i < 5; i++)
+        EXPECT_EQ(t.Keys[i].Time, times[i]);
+    // Equal times keep file order.
+    ExpectQuat(t.Keys[1].Value, RotZ(1));
+    ExpectQuat(t.Keys[2].Value, RotZ(1.5f));
+    EXPECT_EQ(t.Time, 3.0f);
+    EXPECT_EQ(t.Weight, 1.0f);
+    // Tangents from the wrapped neighbours.
+    ExpectQuat(t.Keys[0].InTangent, Anim_LerpQuat(RotZ(3), RotZ(0), 0.666667f));
+    ExpectQuat(t.Keys[4].OutTangent, Anim_LerpQuat(RotZ(3), RotZ(0), 0.333333f));
+}
+
+TEST(AnimFile, BoneNamedTwiceTakesLaterKeys)
+{
+    GAnimation anim = Parse(AnimFileBytes(1.0f, {{"B", {Key(0, RotZ(1))}}, {"B", {Key(0, RotZ(2)), Key(1, RotZ(2))}}}));
+    EXPECT_EQ(Track(anim, "B").Keys.Size(), 2u);
+    ExpectQuat(Track(anim, "B").Keys[0].Value, RotZ(2));
+}
+
+// Damaged files: every prefix and every bad field is refused without reading past the bytes.
+TEST(AnimFile, EveryTruncationRefused)
+{
+    SBytes good = AnimFileBytes(1.0f, {{"Hips", {Key(0, RotZ(0)), Key(1, RotZ(0))}}, {"Arm", {Key(0.5f, RotZ(1))}}});
+    Parse(good);
+    for (size_t n = 0; n < good.Size(); n++)
+    {
+        SBytes cut;
+        cut.data.assign(good.data.begin(), good.data.begin() + n);
+        GArray<u8> a = ToArray(cut.data);
+        GAnimation anim;
+        EAnimFileStatus s = Anim_ParseFile(a, anim);
+        EXPECT_EQ(s, n < 4 ? ANIMFILE_BAD_MAGIC : ANIMFILE_TRUNCATED) << "cut at " << n;
+    }
+}
+
+struct SBadAnim
+{
+    const char* what;
+    SBytes bytes;
+    EAnimFileStatus status;
+};
+
+TEST(AnimFile, DamagedFieldsRefused)
+{
+    const float inf = INFINITY, nan = NAN;
+    std::vector<SBadAnim> cases = {
+        {"magic", SBytes().Raw("ANFX").F32(1).U32(1).Str("B").U32(1).F32(0).F32(0).F32(0).F32(0).F32(1),
+         ANIMFILE_BAD_MAGIC},
+        {"no tracks", SBytes().Raw("ANFL").F32(1).U32(0), ANIMFILE_NO_TRACKS},
+        {"no keys", SBytes().Raw("ANFL").F32(1).U32(1).Str("B").U32(0), ANIMFILE_NO_KEYS},
+        {"length 0", AnimFileBytes(0.0f, {{"B", {{0, 0, 0, 0, 1}}}}), ANIMFILE_BAD_LENGTH},
+        {"length negative", AnimFileBytes(-1.0f, {{"B", {{0, 0, 0, 0, 1}}}}), ANIMFILE_BAD_LENGTH},
+        {"length infinite", AnimFileBytes(inf, {{"B", {{0, 0, 0, 0, 1}}}}), ANIMFILE_BAD_LENGTH},
+        {"length NaN", AnimFileBytes(nan, {{"B", {{0, 0, 0, 0, 1}}}}), ANIMFILE_BAD_LENGTH},
+        {"key after length", AnimFileBytes(1.0f, {{"B", {{1.01f, 0, 0, 0, 1}}}}), ANIMFILE_BAD_TIME},
+        {"key before 0", AnimFileBytes(1.0f, {{"B", {{-0.01f, 0, 0, 0, 1}}}}), ANIMFILE_BAD_TIME},
+        {"key time NaN", AnimFileBytes(1.0f, {{"B", {{nan, 0, 0, 0, 1}}}}), ANIMFILE_BAD_TIME},
+        {"track count huge", SBytes().Raw("ANFL").F32(1).U32(0xFFFFFFFF).Str("B").U32(1), ANIMFILE_TRUNCATED},
+        {"key count huge", SBytes().Raw("ANFL").F32(1).U32(1).Str("B").U32(0x10000000).F32(0), ANIMFILE_TRUNCATED},
+        {"name length huge", SBytes().Raw("ANFL").F32(1).U32(1).U32(0xFFFFFFF0).Raw("BBBBBBBB"), ANIMFILE_TRUNCATED},
+    };
+    for (SBadAnim& c : cases)
+    {
+        GArray<u8> a = ToArray(c.bytes.data);
+        GAnimation anim;
+        EXPECT_EQ(Anim_ParseFile(a, anim), c.status) << c.what;
+        EXPECT_STRNE(Anim_FileStatusText(c.status), "");
+    }
+}
+
+TEST(AnimFile, WeightPath)
+{
+    EXPECT_STREQ(Anim_WeightPath("Data/Models/Idle.anf").data, "Data/Models/Idle.wts");
+    EXPECT_STREQ(Anim_WeightPath("ab").data, "wts");
+}
+
+class AnimWeights : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        anim = Parse(AnimFileBytes(1.0f, {{"Hips", {Key(0, RotZ(0))}},
+                                          {"Spine", {Key(0, RotZ(0))}},
+                                          {"Chest", {Key(0, RotZ(0))}},
+                                          {"Neck", {Key(0, RotZ(0))}},
+                                          {"Head", {Key(0, RotZ(0))}}}));
+    }
+    float Weight(const char* bone) { return Track(anim, bone).Weight; }
+    GAnimation anim;
+};
+
+TEST_F(AnimWeights, MalformedLinesIgnoredAndWeightsClamped)
+{
+    testing::internal::CaptureStdout();
+    Anim_ParseWeights(GString("Hips abc\nSpine 0.3x\n\n   \nChest 2.5\nNeck -1\nNoSuchBone 0.5\nHead 0.75 rest\nSpine"),
+                      anim);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Weight("Hips"), 1.0f);
+    EXPECT_EQ(Weight("Spine"), 1.0f);
+    EXPECT_EQ(Weight("Chest"), 1.0f);
+    EXPECT_EQ(Weight("Neck"), 0.0f);
+    EXPECT_EQ(Weight("Head"), 0.75f);
+}
+
+// Files on disk: the weight file beside the animation, the storage and its fatal paths.
+class AnimDisk : public TempFolderTest
+{
+};
+
+TEST_F(AnimDisk, CrLfWeightFileLoads)
+{
+    WriteFileBytes("Idle.anf", AnimFileBytes(1.0f, {{"Hips", {Key(0, RotZ(0))}}, {"Arm", {Key(0, RotZ(0))}}}).data);
+    WriteFileText("Idle.wts", "Hips 0.5\r\nArm 0.25\r\n");
+    GAnimation anim;
+    ASSERT_TRUE(anim.Load("Idle.anf"));
+    EXPECT_EQ(Track(anim, "Hips").Weight, 0.5f);
+    EXPECT_EQ(Track(anim, "Arm").Weight, 0.25f);
+    EXPECT_EQ(anim.Length, 1.0f);
+}
+
+TEST_F(AnimDisk, MissingOrWrongFileIsFalse)
+{
+    GAnimation anim;
+    EXPECT_FALSE(anim.Load("Missing.anf"));
+    WriteFileBytes("Bad.anf", SBytes().Raw("ANFX").F32(1).data);
+    EXPECT_FALSE(anim.Load("Bad.anf"));
+}
+
+TEST_F(AnimDisk, StorageSharesByPath)
+{
+    WriteFileBytes("A.anf", AnimFileBytes(1.0f, {{"Hips", {Key(0, RotZ(0))}}}).data);
+    GAnimation* a = Anim_Load(GString("A.anf"));
+    GAnimation* b = Anim_Load(GString("A.anf"));
+    EXPECT_EQ(a, b);
+    ASSERT_NE(g_AnimByPtr.Find(a), nullptr);
+    EXPECT_EQ(g_AnimByPtr.Find(a)->value->Refs, 2);
+    Anim_Release(a);
+    EXPECT_EQ(Track(*b, "Hips").Keys.Size(), 1u);
+    Anim_Release(b);
+    EXPECT_EQ(g_AnimByName.Find(GString("A.anf")), nullptr);
+    EXPECT_EQ(g_AnimByPtr.Find(a), nullptr);
+}
+
+TEST_F(AnimDisk, FatalPathsNameTheFile)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(Anim_Load(GString("Missing.anf")), ::testing::ExitedWithCode(222),
+                "Animation file 'Missing.anf' not found\\.\\.");
+    WriteFileBytes("Short.anf", SBytes().Raw("ANFL").F32(1).U32(2).Str("B").U32(1).data);
+    EXPECT_EXIT(Anim_Load(GString("Short.anf")), ::testing::ExitedWithCode(222), "Animation file 'Short.anf' is damaged");
+    WriteFileBytes("Late.anf", AnimFileBytes(1.0f, {{"B", {{2.0f, 0, 0, 0, 1}}}}).data);
+    EXPECT_EXIT(Anim_Load(GString("Late.anf")), ::testing::ExitedWithCode(222), "Animation file 'Late.anf' is damaged");
+    WriteFileBytes("None.anf", SBytes().Raw("ANFL").F32(1).U32(0).data);
+    EXPECT_EXIT(Anim_Load(GString("None.anf")), ::testing::ExitedWithCode(222),
+                "-ASSERT-\nThis test expression is false:\nTrackCount != 0");
+    WriteFileBytes("NoKeys.anf", SBytes().Raw("ANFL").F32(1).U32(1).Str("B").U32(0).data);
+    EXPECT_EXIT(Anim_Load(GString("NoKeys.anf")), ::testing::ExitedWithCode(222), "ValueCount != 0");
+    GAnimation stranger;
+    EXPECT_EXIT(Anim_Release(&stranger), ::testing::ExitedWithCode(222),
+                "Animation can't be released\\.\\.\\. internal error\\.");
+}
+
+}  // namespace
