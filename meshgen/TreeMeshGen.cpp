@@ -322,9 +322,17 @@ void STreeParse::Trunk()
     s.Setup();
     branches.PushBack(s);
     A.AddTube(s.start4, s.quat0, s.end4, s.quat1, subw, subh);
+    // Welded by position only so the noise moves coincident points as one; each corner gets
+    // its own texture coordinates back, or the seam column would lose its u = 1 side.
+    GArray<Vec2> tex;
+    tex.Resize(A.Indices.Size());
+    for (u32 i = 0; i < A.Indices.Size(); i++)
+        tex[i] = A.Vertices[A.Indices[i]].Tex;
     A.Weld(false);
     A.ApplyNoise({0, 0, 0}, ext, basepush, {0, 0, 0}, nsScale);
     A.Unweld();
+    for (u32 i = 0; i < A.Vertices.Size(); i++)
+        A.Vertices[i].Tex = tex[i];
     Outline("TRUNK");
 }
 
