@@ -23,6 +23,12 @@ const SShaderRow kCorpus[] = {
     {"GUI", "GUI", {}, {"ViewMatrix", "ProjectionMatrix", "Texture"}},
     {"ColorOnly", "ColorOnly", {}, {"ViewMatrix", "ProjectionMatrix"}},
     {"FSQuad", "FSQuad", {}, {"FSTex"}},
+    {"Tree", "TreeBark", {"L_AMBDIR"}, {"WorldMatrix", "ViewMatrix", "ProjectionMatrix", "SMMatrix", "Texture",
+                                        "ShadowMap", "LightDir", "LightColor", "AmbientColor", "CameraPos",
+                                        "FogColor", "FogData"}},
+    {"Tree", "TreeNeedles", {"L_AMBDIR"}, {"WorldMatrix", "ViewMatrix", "ProjectionMatrix", "SMMatrix", "Texture",
+                                           "ShadowMap", "LightDir", "LightColor", "AmbientColor", "CameraPos",
+                                           "FogColor", "FogData"}},
 };
 
 void PrintTo(const SShaderRow& row, std::ostream* os)

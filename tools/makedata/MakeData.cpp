@@ -46,5 +46,6 @@ int main(int argc, char** argv)
     MD_WriteFont(data);
     MD_WriteSounds(data);
     MD_WriteMusic(data);
+    MD_WriteTreeTextures(data);
     return 0;
 }

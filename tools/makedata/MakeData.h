@@ -17,3 +17,5 @@ void MD_WriteFont(const std::string& dataDir);
 void MD_WriteSounds(const std::string& dataDir);
 // Data/Music/skvrn.ogg: the looping music, 44.1 kHz stereo Ogg Vorbis.
 void MD_WriteMusic(const std::string& dataDir);
+// Data/Textures/Trees/PineBark.png and PineNeedles.png: the pine tree's RGBA textures.
+void MD_WriteTreeTextures(const std::string& dataDir);
