@@ -4,6 +4,8 @@
  */
 #include "render/GameRender.h"
 
+Vec3 g_ViewOrigin = {0, 0, 0};
+
 SSpatialClient::SSpatialClient()
     : Type(0), QueryStamp(0), Box{{0, 0, 0}, {0, 0, 0}}, CellMin{0, 0, 0}, CellMax{0, 0, 0}, InGrid(0)
 {
