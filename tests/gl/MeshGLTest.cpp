@@ -135,6 +135,19 @@ TEST_F(MeshGL, CopyBuildsEveryBufferAndLevel)
     }
 }
 
+TEST_F(MeshGL, EmptyMeshIsStoredWithEmptyBuffers)
+{
+    // What the game stores when the tree description cannot be read.
+    GMesh empty;
+    Mesh_AddCopy("[empty]", empty);
+    GMesh* stored = Mesh_Load("[empty]");
+    EXPECT_EQ(stored->GetPartCount(), 0u);
+    EXPECT_EQ(BufferSize(stored->Buffers[MESH_VERTEX_BUFFER], GL_ARRAY_BUFFER), 0);
+    EXPECT_EQ(BufferSize(stored->Buffers[MESH_INDEX_BUFFER + 3], GL_ELEMENT_ARRAY_BUFFER), 0);
+    Mesh_Release(stored);
+    Mesh_Release(stored);
+}
+
 TEST_F(MeshGL, CopiedBonesLinkIntoTheCopy)
 {
     GMesh source;

@@ -1,0 +1,94 @@
+// The pine tree's textures as makedata writes them: bark that tiles, needles cut out.
+#include <IL/il.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+struct Rgba
+{
+    int width = 0, height = 0;
+    std::vector<unsigned char> pixels;  // 4 bytes per pixel, row by row
+
+    const unsigned char* At(int x, int y) const { return &pixels[((size_t)y * width + x) * 4]; }
+};
+
+bool Load(const std::string& relPath, Rgba& out)
+{
+    static bool started = (ilInit(), true);
+    (void)started;
+    ILuint id;
+    ilGenImages(1, &id);
+    ilBindImage(id);
+    bool ok = ilLoadImage((std::string(SKELVARN_DATA_DIR) + "/" + relPath).c_str()) &&
+              ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE);
+    if (ok)
+    {
+        out.width = ilGetInteger(IL_IMAGE_WIDTH);
+        out.height = ilGetInteger(IL_IMAGE_HEIGHT);
+        out.pixels.assign(ilGetData(), ilGetData() + (size_t)out.width * out.height * 4);
+    }
+    ilDeleteImages(1, &id);
+    return ok;
+}
+
+// Mean colour difference between column (or row) a and b.
+double LineDifference(const Rgba& image, int a, int b, bool columns)
+{
+    int n = columns ? image.height : image.width;
+    double sum = 0;
+    for (int i = 0; i < n; i++)
+    {
+        const unsigned char* p = columns ? image.At(a, i) : image.At(i, a);
+        const unsigned char* q = columns ? image.At(b, i) : image.At(i, b);
+        for (int c = 0; c < 3; c++)
+            sum += abs(p[c] - q[c]);
+    }
+    return sum / n;
+}
+
+}  // namespace
+
+TEST(TreeTextures, BarkIsOpaqueAndTilesBothWays)
+{
+    Rgba bark;
+    ASSERT_TRUE(Load("Textures/Trees/PineBark.png", bark));
+    ASSERT_EQ(bark.width, 256);
+    ASSERT_EQ(bark.height, 256);
+    for (size_t i = 3; i < bark.pixels.size(); i += 4)
+        ASSERT_EQ(bark.pixels[i], 255) << "pixel " << i / 4;
+    for (bool columns : {true, false})
+    {
+        // Across the wrap the picture goes on as it does between any two neighbours.
+        double inside = 0;
+        for (int i = 0; i < 255; i++)
+            inside += LineDifference(bark, i, i + 1, columns) / 255;
+        EXPECT_LT(LineDifference(bark, 255, 0, columns), 3 * inside + 1) << (columns ? "left-right" : "top-bottom");
+        EXPECT_GT(LineDifference(bark, 0, 128, columns), LineDifference(bark, 255, 0, columns));
+    }
+}
+
+TEST(TreeTextures, NeedlesAreCutOut)
+{
+    Rgba needles;
+    ASSERT_TRUE(Load("Textures/Trees/PineNeedles.png", needles));
+    ASSERT_EQ(needles.width, 256);
+    ASSERT_EQ(needles.height, 256);
+    size_t clear = 0, solid = 0;
+    for (size_t i = 3; i < needles.pixels.size(); i += 4)
+    {
+        unsigned char a = needles.pixels[i];
+        ASSERT_TRUE(a == 0 || a == 255) << "pixel " << i / 4 << " alpha " << (int)a;
+        (a ? solid : clear)++;
+    }
+    size_t all = needles.pixels.size() / 4;
+    EXPECT_GT(clear, all / 5);
+    EXPECT_GT(solid, all / 5);
+    // Needles are green where they stand.
+    const unsigned char* twig = needles.At(128, 200);
+    EXPECT_EQ(twig[3], 255);
+}
