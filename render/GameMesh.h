@@ -101,6 +101,8 @@ struct GMeshBone
     void ComputeSkinMatrices(Mat4* out, const Mat4& parentMatrix, const Quat* pose) const;
 };
 
+struct SMeshPartRange;  // a named part range of an animated-mesh file (render/MeshFile.h)
+
 // Indices of GMesh::Buffers.
 enum
 {
@@ -128,6 +130,18 @@ struct GMesh
     GMesh& operator=(const GMesh& src);
 
     u32 GetPartCount() const { return Parts.Size(); }
+    // Loads the model descriptor at path (levels and buffers built); false when it
+    // cannot be read, its animated-mesh file fails or no part is made.
+    bool LoadFromFile(const char* path);
+    // One descriptor block at pos into block; false at the end or when it does not
+    // start with a "model" line. pos then stands at the next block or the end.
+    bool ReadModelBlock(const GString& text, s32& pos, GArray<GKeyValue>& block);
+    // Appends the part that block describes, from parts when animated (else imported
+    // from its model file); false when the import fails.
+    bool AddPartFromModel(const GArray<GKeyValue>& block, const GMap<GString, SMeshPartRange>* parts);
+    // Reads the animated-mesh file at path into mesh and its part ranges into parts;
+    // false when it cannot be read, its magic differs or a count is 0; damage is fatal.
+    static bool LoadAnimatedBinary(GMap<GString, SMeshPartRange>& parts, GMesh& mesh, const char* path);
     // Empties parts, geometry, skeleton and name (keeping the blocks) and deletes the buffers.
     void Clear();
     // Every part's points become the positions of its vertices.
@@ -157,8 +171,8 @@ struct GMeshRef
 extern GMap<GString, GMeshRef*> g_MeshByName;  // path -> record, validated
 extern GMap<GMesh*, GMeshRef*> g_MeshByPtr;    // mesh -> the same record, validated
 
-// The stored mesh of path with one more reference; a path not stored is fatal
-// ("Mesh failed to load: %s\n").
+// The stored mesh of path with one more reference, loaded from its descriptor on
+// first use; a failed load is fatal ("Mesh failed to load: %s\n").
 GMesh* Mesh_Load(const GString& path);
 // Drops one reference; the last one destroys the mesh. A mesh not stored is fatal.
 void Mesh_Release(GMesh* mesh);

@@ -11,10 +11,17 @@ static int s_MeshStorageAtExit = atexit(Mesh_DestroyStorage);
 GMesh* Mesh_Load(const GString& path)
 {
     GMapNode<GString, GMeshRef*>* hit = g_MeshByName.Find(path);
-    if (!hit)
+    if (hit)
+    {
+        hit->value->Refs++;
+        return hit->value->Mesh;
+    }
+    GMeshRef* record = new GMeshRef{new GMesh, 1};
+    g_MeshByName.Insert(path, record);
+    if (!record->Mesh->LoadFromFile(path.data))
         C_FatalError("Mesh failed to load: %s\n", path.data);
-    hit->value->Refs++;
-    return hit->value->Mesh;
+    g_MeshByPtr.Insert(record->Mesh, record);
+    return record->Mesh;
 }
 
 void Mesh_Release(GMesh* mesh)

@@ -67,6 +67,70 @@ inline SBytes AnimFileBytes(float length, const std::vector<SFileTrack>& tracks)
     return b;
 }
 
+// One vertex record of an animated-mesh file: 13 floats, 4 weights, 4 bone indices.
+struct SFileVertex
+{
+    float f[13];
+    float w[4];
+    unsigned char b[4];
+};
+
+struct SFilePart
+{
+    std::string name;
+    uint32_t base, first, count, triangles;
+};
+
+struct SFileBone
+{
+    std::string name, parent;
+    float bind[16];
+};
+
+// A vertex at p weighted wholly to bone, its other floats distinct and recognisable.
+inline SFileVertex FileVertex(float x, float y, float z, unsigned char bone)
+{
+    SFileVertex v = {{x, y, z, 0.25f, 0.75f, 0, 0, 1, 1, 0, 0, 1, 0.5f}, {1, 0, 0, 0}, {bone, 0, 0, 0}};
+    return v;
+}
+
+// A bone whose bind matrix is the translation t.
+inline SFileBone FileBone(const std::string& name, const std::string& parent, float x, float y, float z)
+{
+    SFileBone b = {name, parent, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1}};
+    return b;
+}
+
+inline SBytes MeshFileBytes(const std::vector<SFileVertex>& vertices, const std::vector<uint32_t>& indices,
+                            const std::vector<SFilePart>& parts, const std::vector<SFileBone>& bones)
+{
+    SBytes b;
+    b.Raw("KVAM").U32((uint32_t)vertices.size());
+    for (const SFileVertex& v : vertices)
+    {
+        for (float f : v.f)
+            b.F32(f);
+        for (float w : v.w)
+            b.F32(w);
+        for (unsigned char i : v.b)
+            b.Byte(i);
+    }
+    b.U32((uint32_t)indices.size());
+    for (uint32_t i : indices)
+        b.U32(i);
+    b.U32((uint32_t)parts.size());
+    for (const SFilePart& p : parts)
+        b.Str(p.name).U32(p.base).U32(p.first).U32(p.count).U32(p.triangles);
+    b.U32((uint32_t)bones.size());
+    for (const SFileBone& bone : bones)
+    {
+        b.Str(bone.name).Str(bone.parent);
+        for (float f : bone.bind)
+            b.F32(f);
+    }
+    return b;
+}
+
 inline GArray<u8> ToArray(const std::vector<unsigned char>& bytes)
 {
     GArray<u8> out;

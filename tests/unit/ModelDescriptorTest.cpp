@@ -1,0 +1,199 @@
+// Model descriptors: the block grammar, animated and imported parts, without GL buffers.
+#include "render/ModelDescriptor.h"
+#include "core/TextReader.h"
+#include "ModelTestFiles.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A unit quad of two triangles, counter-clockwise seen from +Z, with texture coordinates and normals.
+const char* kQuadObj =
+    "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+    "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+    "vn 0 0 1\n"
+    "f 1/1/1 2/2/1 3/3/1\nf 1/1/1 3/3/1 4/4/1\n";
+
+// Two parts of an animated-mesh file: "Body" (3 vertices, 1 triangle) and "Sword" (4, 2).
+SBytes TwoPartFile()
+{
+    std::vector<SFileVertex> v;
+    for (int i = 0; i < 7; i++)
+        v.push_back(FileVertex((float)i, 0, 0, 0));
+    return MeshFileBytes(v, {0, 1, 2, 0, 1, 2, 0, 2, 3}, {{"Body", 0, 0, 3, 1}, {"Sword", 3, 3, 4, 2}},
+                         {FileBone("Root", "", 0, 0, 0)});
+}
+
+class Descriptor : public TempFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        WriteFileText("quad.obj", kQuadObj);
+        WriteFileText("empty.obj", "# nothing\n");
+        WriteFileText("nouv.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n");
+        WriteFileBytes("two.kvam", TwoPartFile().data);
+    }
+    // Loads text as a descriptor; the console lines go to log.
+    bool Load(const std::string& text)
+    {
+        WriteFileText("m.mdd", text);
+        testing::internal::CaptureStdout();
+        bool ok = Mesh_ReadDescriptor(mesh, "m.mdd");
+        log = testing::internal::GetCapturedStdout();
+        return ok;
+    }
+    std::string Value(u32 part, u32 line, const char* key)
+    {
+        return Mesh_LineValue(mesh.Parts[part].Lines[line], key).data;
+    }
+    GMesh mesh;
+    std::string log;
+};
+
+TEST_F(Descriptor, AnimatedPartsTakeTheirRanges)
+{
+    ASSERT_TRUE(Load("animmesh=two.kvam\nmodel file=Sword ps=MeshPS vs=MeshVS\ntexture name=DiffuseMap\n"
+                     "model file=Body ps=A vs=B\n"));
+    EXPECT_EQ(mesh.Animated, 1u);
+    ASSERT_EQ(mesh.Parts.Size(), 2u);
+    const GMeshPart& sword = mesh.Parts[0];
+    EXPECT_EQ(sword.BaseVertex, 3u);
+    EXPECT_EQ(sword.VertexCount, 4u);
+    EXPECT_EQ(sword.IBOffset[0], 3u);
+    EXPECT_EQ(sword.TriangleCount[0], 2u);
+    EXPECT_STREQ(sword.PS.data, "MeshPS");
+    EXPECT_STREQ(sword.VS.data, "MeshVS");
+    ASSERT_EQ(sword.Textures.Size(), 1u);
+    EXPECT_STREQ(sword.Textures[0].Name, "DiffuseMap");
+    EXPECT_EQ(sword.Textures[0].Texture, 0u);
+    EXPECT_EQ(sword.Textures[0].Owns, 0u);
+    ASSERT_EQ(sword.Points.Size(), 4u);
+    EXPECT_EQ(sword.Points[0].x, 3.0f);
+    EXPECT_EQ(sword.Lines.Size(), 2u);
+    EXPECT_STREQ(mesh.Name.data, "m.mdd");
+    EXPECT_EQ(mesh.Bones.Size(), 1u);
+}
+
+TEST_F(Descriptor, StaticPartsAreImportedOnePerModelLine)
+{
+    ASSERT_TRUE(Load("model file=quad.obj ps=P vs=V\nmodel file=quad.obj ps=P vs=V\n"));
+    EXPECT_EQ(mesh.Animated, 0u);
+    ASSERT_EQ(mesh.Parts.Size(), 2u);
+    // Corners are not joined: each triangle brings its own three vertices.
+    u32 n = mesh.Parts[0].VertexCount;
+    EXPECT_EQ(n, 6u);
+    EXPECT_EQ(mesh.Parts[0].TriangleCount[0], 2u);
+    EXPECT_EQ(mesh.Parts[1].BaseVertex, n);
+    EXPECT_EQ(mesh.Parts[1].IBOffset[0], 6u);
+    ASSERT_EQ(mesh.Indices.Size(), 12u);
+    for (u32 i = 6; i < 12; i++)
+        EXPECT_LT(mesh.Indices[i], n);
+    // The winding is flipped to clockwise: seen from +Z the first triangle turns the other way.
+    const GArray<SMeshVertex>& v = mesh.Vertices;
+    Vec3 a = v[mesh.Indices[0]].Pos, b = v[mesh.Indices[1]].Pos, c = v[mesh.Indices[2]].Pos;
+    EXPECT_LT(Vec3_Cross(b - a, c - a).z, 0.0f);
+    for (u32 i = 0; i < v.Size(); i++)
+    {
+        EXPECT_NEAR(v[i].Normal.z, 1.0f, 1e-5f);
+        EXPECT_EQ(v[i].TangentW, 1.0f);
+        EXPECT_NEAR(Vec3_Dot(v[i].Tangent, v[i].Normal), 0.0f, 1e-5f);
+    }
+    EXPECT_EQ(mesh.Parts[1].Points.Size(), n);
+}
+
+TEST_F(Descriptor, UnusableModelFilesDropTheirPart)
+{
+    ASSERT_TRUE(Load("model file=missing.obj ps=P vs=V\nmodel file=empty.obj\nmodel file=nouv.obj\n"
+                     "model file=quad.obj ps=P vs=V\n"));
+    ASSERT_EQ(mesh.Parts.Size(), 1u);
+    EXPECT_EQ(mesh.Parts[0].BaseVertex, 0u);
+    EXPECT_NE(log.find("Failed to load mesh: missing.obj\n"), std::string::npos);
+    EXPECT_NE(log.find("Failed to load mesh: empty.obj\n"), std::string::npos);
+    EXPECT_NE(log.find("Failed to load mesh: nouv.obj\n"), std::string::npos);
+}
+
+struct SDescriptorCase
+{
+    const char* what;
+    const char* text;
+    bool loads;
+    u32 parts;
+    u32 animated;
+};
+
+TEST_F(Descriptor, GrammarTable)
+{
+    SDescriptorCase cases[] = {
+        {"blanks only", " \n\t\n", false, 0, 0},
+        {"empty", "", false, 0, 0},
+        {"texture before the first model", "texture name=A file=\nmodel file=quad.obj\n", false, 0, 0},
+        {"texture line ends the blocks", "model file=quad.obj\n\ntexture name=A\nmodel file=quad.obj\n", true, 2, 0},
+        {"animmesh first", "animmesh=two.kvam\nmodel file=Body\n", true, 1, 1},
+        {"animmesh after blanks", "\n  animmesh=two.kvam trailing words\nmodel file=Body\n", true, 1, 1},
+        {"animmesh not first is a line word", "model file=quad.obj\nanimmesh file=two.kvam\n", true, 1, 0},
+        {"animmesh with a texture line first", "animmesh=two.kvam\ntexture name=A\nmodel file=Body\n", false, 0, 1},
+        {"missing animated file", "animmesh=none.kvam\nmodel file=Body\n", false, 0, 1},
+        {"CR LF", "animmesh=two.kvam\r\nmodel file=Body ps=P\r\ntexture name=A\r\nmodel file=Sword\r\n", true, 2, 1},
+        {"no final line feed", "model file=quad.obj", true, 1, 0},
+    };
+    for (const SDescriptorCase& c : cases)
+    {
+        EXPECT_EQ(Load(c.text), c.loads) << c.what;
+        EXPECT_EQ(mesh.Parts.Size(), c.parts) << c.what;
+        EXPECT_EQ(mesh.Animated, c.animated) << c.what;
+    }
+}
+
+TEST_F(Descriptor, PairsOfALine)
+{
+    ASSERT_TRUE(Load("animmesh=two.kvam\r\nmodel file=Body ps=First ps=Last\tvs=V\r\n"
+                     "texture name=DiffuseMap file= type=2d\r\nshadow cast=yes file=\r\nmodel file=Sword\r\n"));
+    ASSERT_EQ(mesh.Parts.Size(), 2u);
+    const GMeshPart& p = mesh.Parts[0];
+    EXPECT_STREQ(p.PS.data, "Last");
+    EXPECT_STREQ(p.VS.data, "V");
+    ASSERT_EQ(p.Lines.Size(), 3u);
+    EXPECT_STREQ(p.Lines[2].Word.data, "shadow");
+    EXPECT_EQ(Value(0, 2, "cast"), "yes");
+    EXPECT_EQ(Value(0, 1, "type"), "2d");
+    EXPECT_EQ(Value(0, 1, "file"), "");
+    EXPECT_EQ(Value(0, 2, "file"), "");
+    ASSERT_EQ(p.Textures.Size(), 1u);
+    EXPECT_EQ(p.Textures[0].Texture, 0u);
+}
+
+TEST_F(Descriptor, KeysWithDigitsDoNotSpoilTheLine)
+{
+    ASSERT_TRUE(Load("animmesh=two.kvam\nmodel file=Body ps2=X vs=V\nmodel file=Sword\n"));
+    ASSERT_EQ(mesh.Parts.Size(), 2u);
+    EXPECT_STREQ(mesh.Parts[0].VS.data, "V");
+    EXPECT_EQ(Value(0, 0, "file"), "Body");
+    EXPECT_NE(log.find("F_CheckChar"), std::string::npos);
+}
+
+TEST_F(Descriptor, ReadModelBlockStopsAtTheNextModel)
+{
+    GString text("model file=a\ntexture name=b\n  model file=c\nx y=z");
+    s32 pos = 0;
+    GArray<GKeyValue> block;
+    ASSERT_TRUE(mesh.ReadModelBlock(text, pos, block));
+    EXPECT_EQ(block.Size(), 2u);
+    EXPECT_EQ(text.data + pos, std::string("model file=c\nx y=z"));
+    ASSERT_TRUE(mesh.ReadModelBlock(text, pos, block));
+    EXPECT_EQ(block.Size(), 2u);
+    EXPECT_EQ(pos, (s32)text.Size());
+    EXPECT_FALSE(mesh.ReadModelBlock(text, pos, block));
+    EXPECT_EQ(block.Size(), 0u);
+}
+
+TEST_F(Descriptor, UnknownAnimatedPartIsFatal)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    WriteFileText("bad.mdd", "animmesh=two.kvam\nmodel file=Cape\n");
+    EXPECT_EXIT(Mesh_ReadDescriptor(mesh, "bad.mdd"), ::testing::ExitedWithCode(222),
+                "Animated Mesh Loader: Could not link parts by names\\.\\.\\.");
+}
+
+}  // namespace
