@@ -476,6 +476,9 @@ void STreeParse::LoopEnd(bool closesChain)
         Fatal("Tree generator: more repeat/branch ends than repeats/branches, file %s\n");
     C_CHECK(repeat.Top().BranchRep == TRUE);
     SRepeatEntry& loop = repeat.Top();
+    // A second branch_repend after the chain's last pass would jump back for ever.
+    if (!closesChain && loop.remaining <= 0)
+        Fatal("Tree generator: more repeat/branch ends than repeats/branches, file %s\n");
     loop.remaining--;
     if (!closesChain)
     {

@@ -165,6 +165,8 @@ const FatalCase kFatal[] = {
      "Tree generator: more repeat/branch ends than repeats/branches, file tree.mgn"},
     {"branch_repend alone", kShade + kTrunk + "branch_repend\n",
      "Tree generator: more repeat/branch ends than repeats/branches, file tree.mgn"},
+    {"a second branch_repend after the last pass", kShade + kTrunk + "branch repeat=2;0\nbranch_repend\nbranch_repend\nbranch_end\n",
+     "Tree generator: more repeat/branch ends than repeats/branches, file tree.mgn"},
     {"branch_end on a repeat block", kShade + kTrunk + "repeat count=2;0\nbranch_end\n",
      "repeat.Top\\(\\).BranchRep == TRUE"},
     {"branch_repend on a repeat block", kShade + kTrunk + "repeat count=2;0\nbranch_repend\n",
