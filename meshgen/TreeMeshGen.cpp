@@ -60,6 +60,12 @@ struct SRepeatEntry
     s32 BranchRep;  // TRUE for a branch chain, FALSE for a repeat block
 };
 
+// Component a (0 x, 1 y, 2 z) of v.
+float& Axis(Vec3& v, u32 a)
+{
+    return a == 0 ? v.x : (a == 1 ? v.y : v.z);
+}
+
 // The end orientation parameters that branch and leaf share.
 struct SOrientation
 {
@@ -68,25 +74,21 @@ struct SOrientation
     Vec3 rotq = {0, 0, 0};    // per axis: 0 takes the relative angle, 1 the absolute one
 
     // Blends, per axis, the inherited angle plus rotrel towards rotabs.
-    Vec3 Angles(const Vec3& inherited) const
+    Vec3 Angles(Vec3 inherited)
     {
-        const float* from = &inherited.x;
-        const float* rel = &rotrel.x;
-        const float* abs = &rotabs.x;
-        const float* q = &rotq.x;
         Vec3 out;
-        float* result = &out.x;
         for (u32 a = 0; a < 3; a++)
         {
-            float alpha = from[a] + rel[a], beta = abs[a];
-            Vec2 r = Vec2_Slerp({cosf(alpha), sinf(alpha)}, {cosf(beta), sinf(beta)}, q[a]);
-            result[a] = Math_Atan2(r.y, r.x);
+            float alpha = Axis(inherited, a) + Axis(rotrel, a), beta = Axis(rotabs, a);
+            Vec2 r = Vec2_Slerp({cosf(alpha), sinf(alpha)}, {cosf(beta), sinf(beta)}, Axis(rotq, a));
+            Axis(out, a) = Math_Atan2(r.y, r.x);
         }
         return out;
     }
 };
 
-Vec3 RotateUp(const Vec3& angles, const Vec3& axis)
+// axis turned by the rotation of the Euler angles.
+Vec3 Rotated(const Vec3& angles, const Vec3& axis)
 {
     return Mat4_TransformDirection(Mat4_FromQuat(Quat_FromEuler(angles)), axis);
 }
@@ -175,7 +177,7 @@ struct STreeParse
             if (name.data[i] != prefix[i])
                 return false;
         float v = Drawn();
-        (&out.x)[name.data[n] - 'x'] = degrees ? Radians(v) : v;
+        Axis(out, (u32)(name.data[n] - 'x')) = degrees ? Radians(v) : v;
         return true;
     }
 
@@ -312,7 +314,7 @@ void STreeParse::Trunk()
 
     SSegmentFrame s;
     s.start = {0, 0, 0};
-    s.end = RotateUp(rot, {0, 0, 1}) * height;
+    s.end = Rotated(rot, {0, 0, 1}) * height;
     s.rad0 = rad;
     s.rad1 = rad * radscale;
     s.rot = rot;
@@ -389,7 +391,7 @@ void STreeParse::Branch(s32 afterKeyword)
     SSegmentFrame s = SSegmentFrame::Inherit(parent);
     s.rot2 = orient.Angles(s.rot);
     s.rad1 = s.rad0 * radscale;
-    Vec3 dir = RotateUp(s.rot2, {0, 0, 1});
+    Vec3 dir = Rotated(s.rot2, {0, 0, 1});
     float parentLength = (parent.end - parent.start).Length() * htscale;
     float length = height + (parentLength - height) * htlerp;
     if (sub != 0)
@@ -444,8 +446,8 @@ void STreeParse::Leaf()
 
         const SSegmentFrame& parent = branches.Top();
         Vec3 angles = orient.Angles(parent.rot2);
-        Vec3 Z = RotateUp(angles, {0, 0, 1});
-        Vec3 Y = RotateUp(angles, {0, 1, 0});
+        Vec3 Z = Rotated(angles, {0, 0, 1});
+        Vec3 Y = Rotated(angles, {0, 1, 0});
         Vec3 N = -Z;
         Vec3 p = Vec3_Lerp(parent.start, parent.end, heightq) - N * (depthq * exty);
         B.AddLeaf(p, N, Y, extx, exty);
