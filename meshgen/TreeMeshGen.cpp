@@ -9,6 +9,8 @@
 
 static const float kPi = 3.1415927f;
 static const s32 TRUE = 1, FALSE = 0;
+static const int kMaxLoops = 10000;        // passes of one repeat, branch or leaf loop
+static const u32 kMaxSubdivisions = 1024;  // points or steps of one tube
 
 int SMeshGenBase::Generate(const char* path)
 {
@@ -159,6 +161,24 @@ struct STreeParse
         C_FatalError("Tree generator: unknown '%s' parameter '%s', file %s\n", statement, name.data, path);
     }
 
+    // A loop count; an absurd one (a value that failed to parse reads as 3.4e38) is refused
+    // rather than left to run practically for ever.
+    int Loops(int n)
+    {
+        if (n > kMaxLoops)
+            Fatal("Tree generator: loop count out of range, file %s\n");
+        return n;
+    }
+
+    // Points around a tube or steps along it, refused past the same bound.
+    u32 Subdivisions(float v)
+    {
+        u32 n = Count(v);
+        if (n > kMaxSubdivisions)
+            Fatal("Tree generator: subdivision count out of range, file %s\n");
+        return n;
+    }
+
     // Reads base;variance and draws one value in [base - variance, base + variance].
     float Drawn()
     {
@@ -293,9 +313,9 @@ void STreeParse::Trunk()
     Vec3 ext = {10, 10, 10};
     ReadPairs(F_IsIdentChar, [&](const GString& name) {
         if (name == "subw")
-            subw = Count(Drawn());
+            subw = Subdivisions(Drawn());
         else if (name == "subh")
-            subh = Count(Drawn());
+            subh = Subdivisions(Drawn());
         else if (AxisParameter(name, "rot", rot, true) || AxisParameter(name, "rot2", rot2, true))
             return;
         else if (name == "height")
@@ -349,13 +369,13 @@ void STreeParse::Branch(s32 afterKeyword)
     float height = 10, htscale = 1, htlerp = 0.1f, heightq = 0.5f, radscale0 = 0.9f, radscale = 0.8f;
     ReadPairs(F_IsIdentChar, [&](const GString& name) {
         if (name == "repeat")
-            count = Nearest(Drawn());
+            count = Loops(Nearest(Drawn()));
         else if (name == "sub")
             sub = Nearest(Drawn());
         else if (name == "subw")
-            subw = Count(Drawn());
+            subw = Subdivisions(Drawn());
         else if (name == "subh")
-            subh = Count(Drawn());
+            subh = Subdivisions(Drawn());
         else if (OrientationParameter(name, orient))
             return;
         else if (name == "height")
@@ -425,7 +445,7 @@ void STreeParse::Leaf()
         pos = afterKeyword;
         ReadPairs(F_IsIdentChar, [&](const GString& name) {
             if (name == "repeat")
-                count = Nearest(Drawn());
+                count = Loops(Nearest(Drawn()));
             else if (OrientationParameter(name, orient))
                 return;
             else if (name == "extx")
@@ -465,7 +485,7 @@ void STreeParse::Repeat()
     ReadPairs(F_IsAlpha, [&](const GString& name) {
         if (name != "count")
             Fatal("Rock generator: unknown 'repeat' parameter, file %s\n");
-        count = Ceil(Drawn());
+        count = Loops(Ceil(Drawn()));
     });
     if (count < 1)
         Fatal("Tree generator: loop count out of range, file %s\n");

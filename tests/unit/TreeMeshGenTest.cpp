@@ -184,6 +184,14 @@ const FatalCase kFatal[] = {
     {"leaf repeat below 0", kShade + kTrunk + "leaf repeat=-2;0\n",
      "Tree generator: loop count out of range, file tree.mgn"},
     {"tube of one side", kShade + "trunk subw=1;0\n", "xsub > 1 && ysub > 0"},
+    {"unreadable repeat count", kShade + kTrunk + "repeat count=x\nrepeat_end\n",
+     "Tree generator: loop count out of range, file tree.mgn"},
+    {"unreadable leaf repeat", kShade + kTrunk + "leaf repeat=many\n",
+     "Tree generator: loop count out of range, file tree.mgn"},
+    {"unreadable trunk sides", kShade + "trunk subw=;0\n",
+     "Tree generator: subdivision count out of range, file tree.mgn"},
+    {"absurd branch steps", kShade + kTrunk + "branch subh=5000;0\nbranch_end\n",
+     "Tree generator: subdivision count out of range, file tree.mgn"},
 };
 
 }  // namespace
