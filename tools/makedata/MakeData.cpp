@@ -47,5 +47,7 @@ int main(int argc, char** argv)
     MD_WriteSounds(data);
     MD_WriteMusic(data);
     MD_WriteTreeTextures(data);
+    MD_WriteRider(data);
+    MD_WriteRock(data);
     return 0;
 }

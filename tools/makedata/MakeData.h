@@ -19,3 +19,7 @@ void MD_WriteSounds(const std::string& dataDir);
 void MD_WriteMusic(const std::string& dataDir);
 // Data/Textures/Trees/PineBark.png and PineNeedles.png: the pine tree's RGBA textures.
 void MD_WriteTreeTextures(const std::string& dataDir);
+// Data/Models/Rider.kvam, the rider's five .anf animations and Data/Textures/Models/Rider.png.
+void MD_WriteRider(const std::string& dataDir);
+// Data/Models/Rock.obj and Data/Textures/Models/Rock.png: a static model for placement.
+void MD_WriteRock(const std::string& dataDir);

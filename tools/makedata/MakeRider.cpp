@@ -1,0 +1,507 @@
+/*
+ * The rider: a skinned figure on a board holding a sword, about 12 units tall,
+ * +Z up, facing -Y, origin at the board's bottom; its texture atlas; and its
+ * five animations. Bind matrices are pure translations to the joints, so a
+ * key turns a bone about axes parallel to the model's. The engine's
+ * Mat4_FromQuat turns by the conjugate of a quaternion, so a key that turns
+ * by angle a about axis n is stored as (-n sin(a/2), cos(a/2)).
+ *
+ * Part 0 "Body" holds the figure and the board (the physics hull is made
+ * from its points); part 1 "Sword" is weighted to the right hand. Triangles
+ * are written clockwise seen from outside, the engine's front faces.
+ */
+#include "MakeData.h"
+#include "ModelData.h"
+
+#include <cmath>
+
+namespace {
+
+const float kPi = 3.14159265358979f;
+
+enum EBone
+{
+    Hips, Spine, Chest, Neck, Head,
+    ShoulderL, UpperArmL, ForearmL, HandL,
+    ShoulderR, UpperArmR, ForearmR, HandR,
+    ThighL, ShinL, FootL,
+    ThighR, ShinR, FootR,
+    BoneCount
+};
+
+struct SBone
+{
+    const char* name;
+    int parent;    // earlier bone, -1 for the root
+    MD_Vec3 joint; // bind position in model space
+};
+
+// Left is +X (the rider faces -Y); knees and hands a little forward.
+const SBone kBones[BoneCount] = {
+    {"Hips", -1, {0.0f, 0.0f, 6.0f}},
+    {"Spine", Hips, {0.0f, 0.1f, 6.9f}},
+    {"Chest", Spine, {0.0f, 0.1f, 8.2f}},
+    {"Neck", Chest, {0.0f, 0.05f, 9.6f}},
+    {"Head", Neck, {0.0f, 0.0f, 10.2f}},
+    {"ShoulderL", Chest, {0.5f, 0.1f, 9.2f}},
+    {"UpperArmL", ShoulderL, {1.45f, 0.1f, 9.2f}},
+    {"ForearmL", UpperArmL, {1.85f, 0.0f, 7.6f}},
+    {"HandL", ForearmL, {2.05f, -0.5f, 6.2f}},
+    {"ShoulderR", Chest, {-0.5f, 0.1f, 9.2f}},
+    {"UpperArmR", ShoulderR, {-1.45f, 0.1f, 9.2f}},
+    {"ForearmR", UpperArmR, {-1.85f, 0.0f, 7.6f}},
+    {"HandR", ForearmR, {-2.05f, -0.5f, 6.2f}},
+    {"ThighL", Hips, {0.75f, 0.0f, 6.0f}},
+    {"ShinL", ThighL, {0.9f, -0.55f, 3.5f}},
+    {"FootL", ShinL, {1.0f, 0.0f, 1.0f}},
+    {"ThighR", Hips, {-0.75f, 0.0f, 6.0f}},
+    {"ShinR", ThighR, {-0.9f, -0.55f, 3.5f}},
+    {"FootR", ShinR, {-1.0f, 0.0f, 1.0f}},
+};
+
+// Rows of the texture atlas, one colour band each.
+enum EBand { Jacket, Pants, Skin, Leather, BoardTop, BoardSide, Blade, Hilt, BandCount };
+
+const float kBandColours[BandCount][3] = {
+    {0.70f, 0.12f, 0.10f},  // jacket
+    {0.12f, 0.16f, 0.30f},  // pants
+    {0.86f, 0.66f, 0.52f},  // skin
+    {0.28f, 0.18f, 0.10f},  // boots and gloves
+    {0.95f, 0.62f, 0.10f},  // board top
+    {0.25f, 0.25f, 0.27f},  // board edge and base
+    {0.78f, 0.80f, 0.84f},  // blade
+    {0.50f, 0.36f, 0.12f},  // grip and guard
+};
+
+const int kTextureSize = 128;
+
+// Texture coordinate inside band, with f and g in 0..1 across and along it.
+void BandUV(EBand band, float f, float g, float& u, float& v)
+{
+    u = 0.05f + 0.9f * f;
+    v = (band + 0.15f + 0.7f * g) / BandCount;
+}
+
+struct SVert
+{
+    MD_Vec3 p, n;
+    float u, v;
+    unsigned char bone[2];
+    float weight[2];
+};
+
+// Geometry of one part: vertices and counter-clockwise triangles (seen from outside).
+struct SPartBuilder
+{
+    std::vector<SVert> verts;
+    std::vector<uint32_t> tris;
+
+    uint32_t Add(MD_Vec3 p, MD_Vec3 n, EBand band, float f, float g, int bone, int blend, float blendWeight)
+    {
+        SVert v;
+        v.p = p;
+        v.n = MD_Normalize(n);
+        BandUV(band, f, g, v.u, v.v);
+        v.bone[0] = (unsigned char)bone;
+        v.bone[1] = (unsigned char)(blend >= 0 ? blend : 0);
+        v.weight[0] = blend >= 0 ? 1.0f - blendWeight : 1.0f;
+        v.weight[1] = blend >= 0 ? blendWeight : 0.0f;
+        verts.push_back(v);
+        return (uint32_t)verts.size() - 1;
+    }
+    void Tri(uint32_t a, uint32_t b, uint32_t c)
+    {
+        tris.insert(tris.end(), {a, b, c});
+    }
+    void Quad(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+    {
+        Tri(a, b, c);
+        Tri(a, c, d);
+    }
+
+    // An axis-aligned box weighted to bone; sides in band, the top face in top.
+    void Box(MD_Vec3 c, MD_Vec3 h, int bone, EBand band, EBand top)
+    {
+        const MD_Vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        for (int a = 0; a < 3; a++)
+            for (int sign = -1; sign <= 1; sign += 2)
+            {
+                MD_Vec3 n = MD_Scale(axes[a], (float)sign);
+                MD_Vec3 t1 = axes[(a + 1) % 3], t2 = axes[(a + 2) % 3];
+                if (sign < 0)
+                    t1 = MD_Scale(t1, -1.0f);
+                // t1 x t2 = n, so the corners below run counter-clockwise seen from outside.
+                float hn = a == 0 ? h.x : (a == 1 ? h.y : h.z);
+                float h1 = a == 0 ? h.y : (a == 1 ? h.z : h.x);
+                float h2 = a == 0 ? h.z : (a == 1 ? h.x : h.y);
+                MD_Vec3 centre = MD_Add(c, MD_Scale(n, hn));
+                EBand b = (a == 2 && sign > 0) ? top : band;
+                uint32_t i[4];
+                const float s1[4] = {-1, 1, 1, -1}, s2[4] = {-1, -1, 1, 1};
+                for (int k = 0; k < 4; k++)
+                {
+                    MD_Vec3 p = MD_Add(centre, MD_Add(MD_Scale(t1, s1[k] * h1), MD_Scale(t2, s2[k] * h2)));
+                    i[k] = Add(p, n, b, (s1[k] + 1) * 0.5f, (s2[k] + 1) * 0.5f, bone, -1, 0.0f);
+                }
+                Quad(i[0], i[1], i[2], i[3]);
+            }
+    }
+
+    // A tapered tube from a to b with capped ends; across e2 the radius is scaled by flat.
+    // The ring at a is blended half with blend (a parent bone) when blend >= 0.
+    void Tube(MD_Vec3 a, MD_Vec3 b, float ra, float rb, int bone, int blend, EBand band, int slices = 10,
+              float flat = 1.0f)
+    {
+        const int rings = 3;
+        MD_Vec3 axis = MD_Normalize(MD_Sub(b, a));
+        float length = sqrtf(MD_Dot(MD_Sub(b, a), MD_Sub(b, a)));
+        MD_Vec3 e1 = MD_Perpendicular(axis), e2 = MD_Cross(axis, e1);
+        uint32_t first = (uint32_t)verts.size();
+        for (int r = 0; r <= rings; r++)
+        {
+            float f = (float)r / rings;
+            MD_Vec3 centre = MD_Add(a, MD_Scale(MD_Sub(b, a), f));
+            float radius = ra + (rb - ra) * f;
+            for (int s = 0; s <= slices; s++)
+            {
+                float angle = 2.0f * kPi * s / slices;
+                MD_Vec3 d = MD_Add(MD_Scale(e1, cosf(angle)), MD_Scale(e2, sinf(angle) * flat));
+                MD_Vec3 n = MD_Add(MD_Add(MD_Scale(e1, cosf(angle) * flat), MD_Scale(e2, sinf(angle))),
+                                   MD_Scale(axis, (ra - rb) / length));
+                Add(MD_Add(centre, MD_Scale(d, radius)), n, band, (float)s / slices, f, bone, r == 0 ? blend : -1,
+                    0.5f);
+            }
+        }
+        for (int r = 0; r < rings; r++)
+            for (int s = 0; s < slices; s++)
+            {
+                uint32_t i0 = first + r * (slices + 1) + s, i1 = i0 + 1;
+                uint32_t j0 = i0 + slices + 1, j1 = j0 + 1;
+                Quad(i0, i1, j1, j0);
+            }
+        Cap(a, MD_Scale(axis, -1.0f), e1, e2, ra, flat, slices, bone, blend, band);
+        Cap(b, axis, e1, e2, rb, flat, slices, bone, -1, band);
+    }
+
+    // A disc at c facing n, rim points e1 cos + e2 sin (scaled by flat across e2).
+    void Cap(MD_Vec3 c, MD_Vec3 n, MD_Vec3 e1, MD_Vec3 e2, float radius, float flat, int slices, int bone, int blend,
+             EBand band)
+    {
+        uint32_t centre = Add(c, n, band, 0.5f, 0.5f, bone, blend, 0.5f);
+        uint32_t first = (uint32_t)verts.size();
+        for (int s = 0; s < slices; s++)
+        {
+            float angle = 2.0f * kPi * s / slices;
+            MD_Vec3 d = MD_Add(MD_Scale(e1, cosf(angle)), MD_Scale(e2, sinf(angle) * flat));
+            Add(MD_Add(c, MD_Scale(d, radius)), n, band, 0.5f + 0.5f * cosf(angle), 0.5f + 0.5f * sinf(angle), bone,
+                blend, 0.5f);
+        }
+        // e1 x e2 is the tube's axis: the rim runs counter-clockwise seen from the +axis side.
+        bool alongAxis = MD_Dot(n, MD_Cross(e1, e2)) > 0.0f;
+        for (int s = 0; s < slices; s++)
+        {
+            uint32_t p = first + s, q = first + (s + 1) % slices;
+            if (alongAxis)
+                Tri(centre, p, q);
+            else
+                Tri(centre, q, p);
+        }
+    }
+
+    // An ellipsoid with radii r around c.
+    void Ellipsoid(MD_Vec3 c, MD_Vec3 r, int bone, EBand band, int slices = 10, int stacks = 7)
+    {
+        uint32_t first = (uint32_t)verts.size();
+        for (int i = 0; i <= stacks; i++)
+        {
+            float phi = kPi * i / stacks;
+            for (int j = 0; j <= slices; j++)
+            {
+                float theta = 2.0f * kPi * j / slices;
+                MD_Vec3 unit = {sinf(phi) * cosf(theta), sinf(phi) * sinf(theta), cosf(phi)};
+                MD_Vec3 p = {c.x + r.x * unit.x, c.y + r.y * unit.y, c.z + r.z * unit.z};
+                MD_Vec3 n = {unit.x / r.x, unit.y / r.y, unit.z / r.z};
+                Add(p, n, band, (float)j / slices, (float)i / stacks, bone, -1, 0.0f);
+            }
+        }
+        for (int i = 0; i < stacks; i++)
+            for (int j = 0; j < slices; j++)
+            {
+                uint32_t a = first + i * (slices + 1) + j, b = a + 1;
+                uint32_t c0 = a + slices + 1, c1 = c0 + 1;
+                if (i > 0)
+                    Tri(a, c0, b);
+                if (i < stacks - 1)
+                    Tri(b, c0, c1);
+            }
+    }
+};
+
+MD_Vec3 Joint(int bone)
+{
+    return kBones[bone].joint;
+}
+
+MD_Vec3 Mirror(MD_Vec3 p)
+{
+    return {-p.x, p.y, p.z};
+}
+
+void BuildBody(SPartBuilder& b)
+{
+    b.Box({0.0f, 0.0f, 0.15f}, {1.3f, 4.4f, 0.15f}, Hips, BoardSide, BoardTop);
+    b.Box({0.0f, -4.75f, 0.3f}, {1.15f, 0.4f, 0.1f}, Hips, BoardSide, BoardTop);
+    b.Box({0.0f, 4.75f, 0.3f}, {1.15f, 0.4f, 0.1f}, Hips, BoardSide, BoardTop);
+    for (int side = 0; side < 2; side++)
+    {
+        int thigh = side ? ThighR : ThighL, shin = side ? ShinR : ShinL, foot = side ? FootR : FootL;
+        int shoulder = side ? ShoulderR : ShoulderL, upper = side ? UpperArmR : UpperArmL;
+        int fore = side ? ForearmR : ForearmL, hand = side ? HandR : HandL;
+        MD_Vec3 boot = {1.0f, -0.3f, 0.65f};
+        b.Box(side ? Mirror(boot) : boot, {0.45f, 0.8f, 0.35f}, foot, Leather, Leather);
+        b.Tube(Joint(shin), Joint(foot), 0.45f, 0.36f, shin, thigh, Pants);
+        b.Tube(Joint(thigh), Joint(shin), 0.6f, 0.48f, thigh, Hips, Pants);
+        b.Ellipsoid(Joint(upper), {0.45f, 0.45f, 0.45f}, upper, Jacket, 8, 6);
+        b.Tube(Joint(upper), Joint(fore), 0.38f, 0.32f, upper, shoulder, Jacket);
+        b.Tube(Joint(fore), Joint(hand), 0.32f, 0.27f, fore, upper, Jacket);
+        MD_Vec3 palm = MD_Add(Joint(hand), {0.0f, -0.05f, -0.35f});
+        b.Box(palm, {0.2f, 0.25f, 0.35f}, hand, Leather, Leather);
+    }
+    b.Ellipsoid({0.0f, 0.0f, 6.1f}, {1.15f, 0.7f, 0.6f}, Hips, Pants);
+    b.Tube({0.0f, 0.1f, 6.5f}, Joint(Chest), 0.95f, 1.05f, Spine, Hips, Jacket);
+    b.Ellipsoid({0.0f, 0.1f, 8.7f}, {1.2f, 0.75f, 0.95f}, Chest, Jacket);
+    b.Tube({0.0f, 0.05f, 9.4f}, Joint(Head), 0.3f, 0.3f, Neck, Chest, Skin, 8);
+    b.Ellipsoid({0.0f, 0.0f, 10.8f}, {0.62f, 0.7f, 0.8f}, Head, Skin);
+    b.Ellipsoid({0.0f, 0.05f, 11.2f}, {0.66f, 0.74f, 0.5f}, Head, Jacket);
+}
+
+// The blade points forward, a little up, from the right hand.
+void BuildSword(SPartBuilder& b)
+{
+    MD_Vec3 grip = MD_Add(Joint(HandR), {0.0f, -0.05f, -0.35f});
+    MD_Vec3 d = MD_Normalize({0.0f, -1.0f, 0.15f});
+    b.Tube(MD_Add(grip, MD_Scale(d, -0.6f)), MD_Add(grip, MD_Scale(d, 0.5f)), 0.12f, 0.12f, HandR, -1, Hilt, 8);
+    b.Box(MD_Add(grip, MD_Scale(d, 0.55f)), {0.55f, 0.12f, 0.12f}, HandR, Hilt, Hilt);
+    b.Tube(MD_Add(grip, MD_Scale(d, 0.65f)), MD_Add(grip, MD_Scale(d, 5.0f)), 0.22f, 0.03f, HandR, -1, Blade, 4,
+           0.25f);
+}
+
+void WriteVertex(MD_BigEndian& out, const SVert& v)
+{
+    MD_Vec3 t = MD_Perpendicular(v.n);
+    const float f[13] = {v.p.x, v.p.y, v.p.z, v.u, v.v, v.n.x, v.n.y, v.n.z, t.x, t.y, t.z, 1.0f, 0.0f};
+    for (float x : f)
+        out.F32(x);
+    out.F32(v.weight[0]);
+    out.F32(v.weight[1]);
+    out.F32(0.0f);
+    out.F32(0.0f);
+    out.U8(v.bone[0]);
+    out.U8(v.bone[1]);
+    out.U8(0);
+    out.U8(0);
+}
+
+std::vector<unsigned char> RiderMesh()
+{
+    SPartBuilder parts[2];
+    BuildBody(parts[0]);
+    BuildSword(parts[1]);
+    const char* names[2] = {"Body", "Sword"};
+    MD_BigEndian out;
+    out.Raw("KVAM", 4);
+    out.U32((uint32_t)(parts[0].verts.size() + parts[1].verts.size()));
+    for (const SPartBuilder& p : parts)
+        for (const SVert& v : p.verts)
+            WriteVertex(out, v);
+    out.U32((uint32_t)(parts[0].tris.size() + parts[1].tris.size()));
+    // Clockwise seen from outside; indices relative to their part's first vertex.
+    for (const SPartBuilder& p : parts)
+        for (size_t i = 0; i < p.tris.size(); i += 3)
+        {
+            out.U32(p.tris[i]);
+            out.U32(p.tris[i + 2]);
+            out.U32(p.tris[i + 1]);
+        }
+    out.U32(2);
+    uint32_t base = 0, first = 0;
+    for (int i = 0; i < 2; i++)
+    {
+        out.Str(names[i]);
+        out.U32(base);
+        out.U32(first);
+        out.U32((uint32_t)parts[i].verts.size());
+        out.U32((uint32_t)parts[i].tris.size() / 3);
+        base += (uint32_t)parts[i].verts.size();
+        first += (uint32_t)parts[i].tris.size();
+    }
+    out.U32(BoneCount);
+    for (const SBone& bone : kBones)
+    {
+        out.Str(bone.name);
+        out.Str(bone.parent >= 0 ? kBones[bone.parent].name : "");
+        const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, bone.joint.x, bone.joint.y, bone.joint.z, 1};
+        for (float x : m)
+            out.F32(x);
+    }
+    return out.bytes;
+}
+
+// ---- animations ----
+
+struct SQuat
+{
+    float x, y, z, w;
+};
+
+// The key that turns a bone by angle about axis (right-handed): the conjugate of the usual quaternion.
+SQuat Turn(MD_Vec3 axis, float angle)
+{
+    float s = sinf(angle / 2);
+    return {-axis.x * s, -axis.y * s, -axis.z * s, cosf(angle / 2)};
+}
+
+// The key that turns by first, then by second (the Hamilton product first * second).
+SQuat Then(SQuat a, SQuat b)
+{
+    return {a.w * b.x + b.w * a.x + (a.y * b.z - a.z * b.y), a.w * b.y + b.w * a.y + (a.z * b.x - a.x * b.z),
+            a.w * b.z + b.w * a.z + (a.x * b.y - a.y * b.x), a.w * b.w - (a.x * b.x + a.y * b.y + a.z * b.z)};
+}
+
+const MD_Vec3 kX = {1, 0, 0}, kY = {0, 1, 0}, kZ = {0, 0, 1};
+const SQuat kRest = {0, 0, 0, 1};
+
+struct STrack
+{
+    int bone;
+    std::vector<std::pair<float, SQuat>> keys;
+};
+
+std::vector<unsigned char> AnimFile(float length, const std::vector<STrack>& tracks)
+{
+    MD_BigEndian out;
+    out.Raw("ANFL", 4);
+    out.F32(length);
+    out.U32((uint32_t)tracks.size());
+    for (const STrack& t : tracks)
+    {
+        out.Str(kBones[t.bone].name);
+        out.U32((uint32_t)t.keys.size());
+        for (const auto& k : t.keys)
+        {
+            out.F32(k.first);
+            out.F32(k.second.x);
+            out.F32(k.second.y);
+            out.F32(k.second.z);
+            out.F32(k.second.w);
+        }
+    }
+    return out.bytes;
+}
+
+const float kLoopLength = 2.0f;  // idle, left and right share it
+const float kCutLength = 0.5f;
+
+// A looping track: pose at 0 and at the length, mid halfway.
+STrack Loop(int bone, SQuat pose, SQuat mid)
+{
+    return {bone, {{0.0f, pose}, {kLoopLength * 0.5f, mid}, {kLoopLength, pose}}};
+}
+
+// Breathing: the chest rises a little, the arms hang relaxed.
+std::vector<STrack> Idle()
+{
+    return {Loop(Spine, kRest, Turn(kX, 0.03f)),
+            Loop(Chest, Turn(kX, 0.02f), Turn(kX, -0.04f)),
+            Loop(Neck, kRest, Turn(kX, 0.03f)),
+            Loop(UpperArmL, Turn(kY, -0.1f), Turn(kY, -0.14f)),
+            Loop(UpperArmR, Turn(kY, 0.1f), Turn(kY, 0.14f)),
+            Loop(ForearmL, Turn(kX, -0.15f), Turn(kX, -0.2f)),
+            Loop(ForearmR, Turn(kX, -0.15f), Turn(kX, -0.2f))};
+}
+
+// Leaning into a turn towards side (+1 left, -1 right): the body banks and twists, the outer arm rises.
+std::vector<STrack> Lean(float side)
+{
+    SQuat bank = Turn(kY, 0.28f * side), bankMore = Turn(kY, 0.32f * side);
+    SQuat outer = Turn(kY, 0.7f * side), outerMid = Turn(kY, 0.62f * side);
+    SQuat inner = Turn(kY, -0.35f * side);
+    return {Loop(Spine, bank, bankMore),
+            Loop(Chest, Turn(kZ, 0.18f * side), Turn(kZ, 0.22f * side)),
+            Loop(Neck, Turn(kY, -0.15f * side), Turn(kY, -0.18f * side)),
+            Loop(side > 0 ? UpperArmR : UpperArmL, outer, outerMid),
+            Loop(side > 0 ? UpperArmL : UpperArmR, inner, inner),
+            Loop(ForearmL, Turn(kX, -0.3f), Turn(kX, -0.35f)),
+            Loop(ForearmR, Turn(kX, -0.3f), Turn(kX, -0.35f))};
+}
+
+// A swing of the sword arm: rest, wind-up at 0.1 s, the hit at 0.25 s, follow-through at 0.4 s, rest.
+std::vector<STrack> Swing(const SQuat (&shoulder)[3], const SQuat (&upper)[3], const SQuat (&fore)[3],
+                          const SQuat (&hand)[3])
+{
+    const SQuat* poses[4] = {shoulder, upper, fore, hand};
+    const int bones[4] = {ShoulderR, UpperArmR, ForearmR, HandR};
+    std::vector<STrack> tracks;
+    for (int i = 0; i < 4; i++)
+        tracks.push_back({bones[i],
+                          {{0.0f, kRest}, {0.1f, poses[i][0]}, {0.25f, poses[i][1]}, {0.4f, poses[i][2]},
+                           {kCutLength, kRest}}});
+    return tracks;
+}
+
+// Forehand: the arm swings from out behind on the right, across the front and on to the left;
+// the wrist turns the blade into the arm's line for the hit.
+std::vector<STrack> Cut0()
+{
+    const SQuat shoulder[3] = {Turn(kZ, -0.2f), Turn(kZ, 0.25f), Turn(kZ, 0.4f)};
+    const SQuat upper[3] = {Then(Turn(kY, 1.3f), Turn(kZ, -0.5f)), Then(Turn(kY, 1.1f), Turn(kZ, 1.5f)),
+                            Then(Turn(kY, 0.9f), Turn(kZ, 2.2f))};
+    const SQuat fore[3] = {Turn(kX, -0.5f), Turn(kX, -0.1f), Turn(kX, -0.3f)};
+    const SQuat hand[3] = {Turn(kX, 1.0f), Turn(kX, 1.7f), Turn(kX, 1.7f)};
+    return Swing(shoulder, upper, fore, hand);
+}
+
+// Overhead chop: the arm rises up and back, then strikes forward and down, the blade in its line.
+std::vector<STrack> Cut1()
+{
+    const SQuat shoulder[3] = {Turn(kX, 0.2f), Turn(kX, -0.15f), Turn(kX, -0.1f)};
+    const SQuat upper[3] = {Turn(kX, 2.6f), Turn(kX, -1.2f), Turn(kX, -0.7f)};
+    const SQuat fore[3] = {Turn(kX, 0.3f), Turn(kX, -0.05f), Turn(kX, -0.2f)};
+    const SQuat hand[3] = {Turn(kX, 0.2f), Turn(kX, 1.57f), Turn(kX, 1.9f)};
+    return Swing(shoulder, upper, fore, hand);
+}
+
+// ---- texture ----
+
+std::vector<unsigned char> RiderTexture()
+{
+    std::vector<unsigned char> rgba((size_t)kTextureSize * kTextureSize * 4);
+    for (int y = 0; y < kTextureSize; y++)
+        for (int x = 0; x < kTextureSize; x++)
+        {
+            int band = y * BandCount / kTextureSize;
+            float u = (float)x / kTextureSize, v = (float)y / kTextureSize;
+            float shade = 0.85f + 0.2f * MD_TileNoise(u, v, 16, band + 1) + 0.05f * MD_TileNoise(u, v, 64, 17);
+            // A dark stripe along the board's top.
+            if (band == BoardTop && fabsf(u - 0.5f) < 0.06f)
+                shade *= 0.35f;
+            unsigned char* p = &rgba[((size_t)y * kTextureSize + x) * 4];
+            for (int c = 0; c < 3; c++)
+                p[c] = MD_Byte(kBandColours[band][c] * shade);
+            p[3] = 255;
+        }
+    return rgba;
+}
+
+}  // namespace
+
+void MD_WriteRider(const std::string& dataDir)
+{
+    MD_WriteFile(dataDir, "Models/Rider.kvam", RiderMesh());
+    MD_WriteFile(dataDir, "Models/Idle.anf", AnimFile(kLoopLength, Idle()));
+    MD_WriteFile(dataDir, "Models/TurnLeft.anf", AnimFile(kLoopLength, Lean(1.0f)));
+    MD_WriteFile(dataDir, "Models/TurnRight.anf", AnimFile(kLoopLength, Lean(-1.0f)));
+    MD_WriteFile(dataDir, "Models/Cut0.anf", AnimFile(kCutLength, Cut0()));
+    MD_WriteFile(dataDir, "Models/Cut1.anf", AnimFile(kCutLength, Cut1()));
+    MD_WriteFile(dataDir, "Textures/Models/Rider.png", MD_EncodePng(kTextureSize, kTextureSize, RiderTexture()));
+}

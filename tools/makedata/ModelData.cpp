@@ -1,0 +1,122 @@
+#include "ModelData.h"
+
+#include <IL/il.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+MD_Vec3 MD_Add(MD_Vec3 a, MD_Vec3 b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+
+MD_Vec3 MD_Sub(MD_Vec3 a, MD_Vec3 b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+
+MD_Vec3 MD_Scale(MD_Vec3 a, float s)
+{
+    return {a.x * s, a.y * s, a.z * s};
+}
+
+float MD_Dot(MD_Vec3 a, MD_Vec3 b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+MD_Vec3 MD_Cross(MD_Vec3 a, MD_Vec3 b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+MD_Vec3 MD_Normalize(MD_Vec3 a)
+{
+    float len = sqrtf(MD_Dot(a, a));
+    return len > 0.0f ? MD_Scale(a, 1.0f / len) : a;
+}
+
+MD_Vec3 MD_Perpendicular(MD_Vec3 n)
+{
+    MD_Vec3 other = fabsf(n.z) < 0.9f ? MD_Vec3{0, 0, 1} : MD_Vec3{1, 0, 0};
+    return MD_Normalize(MD_Cross(other, n));
+}
+
+void MD_BigEndian::U32(uint32_t v)
+{
+    for (int i = 3; i >= 0; i--)
+        bytes.push_back((v >> (8 * i)) & 0xFF);
+}
+
+void MD_BigEndian::F32(float f)
+{
+    uint32_t v;
+    memcpy(&v, &f, 4);
+    U32(v);
+}
+
+void MD_BigEndian::Str(const std::string& s)
+{
+    U32((uint32_t)s.size());
+    Raw(s.data(), s.size());
+}
+
+std::vector<unsigned char> MD_EncodePng(int width, int height, const std::vector<unsigned char>& rgba)
+{
+    ilInit();
+    ILuint id;
+    ilGenImages(1, &id);
+    ilBindImage(id);
+    if (!ilTexImage(width, height, 1, 4, IL_RGBA, IL_UNSIGNED_BYTE, (void*)rgba.data()))
+    {
+        fprintf(stderr, "makedata: DevIL cannot hold a model texture\n");
+        exit(1);
+    }
+    // Row 0 stays the file's first row, which the game's loader uploads as texture row 0.
+    ilRegisterOrigin(IL_ORIGIN_UPPER_LEFT);
+    std::vector<unsigned char> bytes(rgba.size() * 2 + 65536);
+    ILuint size = ilSaveL(IL_PNG, bytes.data(), (ILuint)bytes.size());
+    ilDeleteImages(1, &id);
+    if (size == 0)
+    {
+        fprintf(stderr, "makedata: DevIL cannot write a PNG\n");
+        exit(1);
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
+// A hash of lattice coordinates to 0..1.
+static float Hash(int x, int y, int salt)
+{
+    uint32_t h = (uint32_t)x * 73856093u ^ (uint32_t)y * 19349663u ^ (uint32_t)salt * 83492791u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return (float)(h & 0xFFFFFF) / (float)0xFFFFFF;
+}
+
+static float Smooth(float t)
+{
+    return t * t * (3.0f - 2.0f * t);
+}
+
+float MD_TileNoise(float u, float v, int cells, int salt)
+{
+    float x = u * cells, y = v * cells;
+    int x0 = (int)floorf(x), y0 = (int)floorf(y);
+    float fx = Smooth(x - x0), fy = Smooth(y - y0);
+    int xa = ((x0 % cells) + cells) % cells, xb = (xa + 1) % cells;
+    int ya = ((y0 % cells) + cells) % cells, yb = (ya + 1) % cells;
+    float top = Hash(xa, ya, salt) + (Hash(xb, ya, salt) - Hash(xa, ya, salt)) * fx;
+    float bottom = Hash(xa, yb, salt) + (Hash(xb, yb, salt) - Hash(xa, yb, salt)) * fx;
+    return top + (bottom - top) * fy;
+}
+
+unsigned char MD_Byte(float c)
+{
+    c = c < 0.0f ? 0.0f : (c > 1.0f ? 1.0f : c);
+    return (unsigned char)lrintf(c * 255.0f);
+}
