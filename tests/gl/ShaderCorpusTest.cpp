@@ -29,6 +29,14 @@ const SShaderRow kCorpus[] = {
     {"Tree", "TreeNeedles", {"L_AMBDIR"}, {"WorldMatrix", "ViewMatrix", "ProjectionMatrix", "SMMatrix", "Texture",
                                            "ShadowMap", "LightDir", "LightColor", "AmbientColor", "CameraPos",
                                            "FogColor", "FogData"}},
+    {"Mesh", "Mesh", {"L_AMBDIR"}, {"WorldMatrix", "ViewMatrix", "ProjectionMatrix", "SMMatrix", "Texture",
+                                    "ShadowMap", "LightDir", "LightColor", "AmbientColor", "CameraPos", "FogColor",
+                                    "FogData"}},
+    {"Mesh", "Mesh", {"L_AMBDIR", "SKINNING"}, {"WorldMatrix", "ViewMatrix", "ProjectionMatrix", "SMMatrix",
+                                                "Texture", "ShadowMap", "LightDir", "LightColor", "AmbientColor",
+                                                "CameraPos", "FogColor", "FogData"}},
+    {"RenderShadow", "RenderShadow", {}, {"WorldMatrix", "ViewMatrix", "ProjectionMatrix"}},
+    {"RenderShadow", "RenderShadow", {"SKINNING"}, {"WorldMatrix", "ViewMatrix", "ProjectionMatrix"}},
 };
 
 void PrintTo(const SShaderRow& row, std::ostream* os)
