@@ -64,11 +64,11 @@ bool GMesh::ReadModelBlock(const GString& text, s32& pos, GArray<GKeyValue>& blo
 
 // ---- static import ----
 
-// The scene's first mesh when it has everything a part needs, else null.
+// The scene's first mesh when it has everything a part needs, else null. The vertices are
+// pre-transformed, so where the nodes list the meshes does not matter (this Assimp hangs
+// several meshes under child nodes of an empty root).
 static const aiMesh* UsableMesh(const aiScene* scene)
 {
-    if (!scene->mRootNode || scene->mRootNode->mNumMeshes < 1 || scene->mRootNode->mMeshes[0] != 0)
-        return nullptr;
     if (scene->mNumMeshes < 1)
         return nullptr;
     const aiMesh* m = scene->mMeshes[0];

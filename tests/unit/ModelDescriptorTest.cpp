@@ -103,6 +103,19 @@ TEST_F(Descriptor, StaticPartsAreImportedOnePerModelLine)
     EXPECT_EQ(mesh.Parts[1].Points.Size(), n);
 }
 
+TEST_F(Descriptor, OnlyTheFirstMeshOfAFileIsUsed)
+{
+    WriteFileText("two.mtl", "newmtl a\nKd 1 0 0\nnewmtl b\nKd 0 1 0\n");
+    WriteFileText("two.obj", std::string("mtllib two.mtl\nusemtl a\n") + kQuadObj +
+                                 "v 5 0 0\nv 6 0 0\nv 6 1 0\nusemtl b\nf 5/1/1 6/2/1 7/3/1\n");
+    ASSERT_TRUE(Load("model file=two.obj ps=P vs=V\n"));
+    ASSERT_EQ(mesh.Parts.Size(), 1u);
+    EXPECT_EQ(mesh.Parts[0].TriangleCount[0], 2u);
+    EXPECT_EQ(mesh.Parts[0].VertexCount, 6u);
+    for (u32 i = 0; i < mesh.Vertices.Size(); i++)
+        EXPECT_LE(mesh.Vertices[i].Pos.x, 1.0f);
+}
+
 TEST_F(Descriptor, UnusableModelFilesDropTheirPart)
 {
     ASSERT_TRUE(Load("model file=missing.obj ps=P vs=V\nmodel file=empty.obj\nmodel file=nouv.obj\n"
