@@ -3,8 +3,6 @@
 // Length of the one-key tracks of a frozen cross-fade; any length serves.
 static const float kBakedTrackLength = 0.01337f;
 
-static const char kCheckForm[] = "-ASSERT-\nThis test expression is false:\n%s\n";
-
 // ---- channel ----
 
 GAnimChannel::GAnimChannel()
@@ -105,8 +103,7 @@ static GAnimTrack ConstantTrack(const Quat& value, float weight)
 
 void GAnimChannel::BakeBlend()
 {
-    if (!(Prev && Cur))
-        C_FatalError(kCheckForm, "Prev && Cur");
+    C_CHECK(Prev && Cur);
     // Prev may be the own pose itself: bake into a temporary, then take it over.
     GAnimation baked;
     baked.Length = OwnPose.Length;
@@ -147,8 +144,8 @@ void GAnimChannel::BakeBlend()
 
 void GAnimChannel::Play(GAnimation* anim, float blendSpeed, bool once)
 {
-    if (!Cur && Prev)
-        C_FatalError(kCheckForm, "Prev == 0");
+    if (!Cur)
+        C_CHECK(Prev == 0);
     if (Cur && Prev)
     {
         BakeBlend();
