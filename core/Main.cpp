@@ -6,6 +6,7 @@
 #include "core/Error.h"
 #include "core/Events.h"
 #include "core/FixedStep.h"
+#include "core/GLState.h"
 #include "core/IGame.h"
 #include "core/MemPool.h"
 #include "core/Platform.h"
@@ -52,18 +53,6 @@ static void StartVideo()
     }
     ilInit();
     iluInit();
-}
-
-static void SetFixedGLState()
-{
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glFrontFace(GL_CW);
-    glEnable(GL_CULL_FACE);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glClearColor(0.2f, 0.3f, 0.4f, 1.0f);
-    glClearDepth(1.0);
 }
 
 static void RunStep(float time)
@@ -132,7 +121,7 @@ int main(int argc, char** argv)
     Shader_CreateManager();
     g_SoundSystem.Init();  // without sound the game goes on silent
     Phy_Init();
-    SetFixedGLState();
+    C_SetFixedGLState();
     g_Font = new GLFont(1.0f);
     RunLoop();
 

@@ -1,4 +1,5 @@
 #include "tests/gl/GLWindow.h"
+#include "core/GLState.h"
 
 #include <GL/glew.h>
 #include <IL/il.h>
@@ -7,18 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
-
-static void SetFixedGLState()
-{
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glFrontFace(GL_CW);
-    glEnable(GL_CULL_FACE);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glClearColor(0.2f, 0.3f, 0.4f, 1.0f);
-    glClearDepth(1.0);
-}
 
 void GLWindow_Open()
 {
@@ -35,7 +24,7 @@ void GLWindow_Open()
     ASSERT_EQ(glewInit(), (GLenum)GLEW_OK);
     ilInit();
     iluInit();
-    SetFixedGLState();
+    C_SetFixedGLState();
     open = true;
 }
 
