@@ -24,6 +24,11 @@ static void SetButton(u8 button, u8 down)
         g_MouseRight = down;
 }
 
+bool C_IsQuitKey(const SDL_KeyboardEvent& key)
+{
+    return key.keysym.sym == kKeyF4 && (key.keysym.mod & kAltMods);
+}
+
 bool C_HandleEvent(const SDL_Event& event)
 {
     switch (event.type)
@@ -34,7 +39,7 @@ bool C_HandleEvent(const SDL_Event& event)
     case SDL_KEYDOWN:
     {
         int key = event.key.keysym.sym;
-        if (key == kKeyF4 && (event.key.keysym.mod & kAltMods))
+        if (C_IsQuitKey(event.key))
         {
             g_QuitRequested = 1;
             return true;

@@ -28,5 +28,7 @@ extern GString g_TypedText;               // characters typed during the current
 void C_PollEvents();
 // Applies one event to the state; true when it requested quit (the poll stops there).
 bool C_HandleEvent(const SDL_Event& event);
+// Alt+F4: the key press that asks to quit.
+bool C_IsQuitKey(const SDL_KeyboardEvent& key);
 // Main's per-step preparation: previous-step copies and an empty typed-text buffer.
 void C_BeginInputStep();

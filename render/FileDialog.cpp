@@ -179,6 +179,11 @@ int Picker_HandleEvent(SFilePicker& picker, const SDL_Event& event)
         g_QuitRequested = 1;
         return Picker_Cancelled;
     case SDL_KEYDOWN:
+        if (C_IsQuitKey(event.key))
+        {
+            g_QuitRequested = 1;
+            return Picker_Cancelled;
+        }
         return HandleKey(picker, event.key.keysym.sym);
     case SDL_MOUSEBUTTONDOWN:
         if (event.button.button == SDL_BUTTON_LEFT)

@@ -190,14 +190,20 @@ TEST_F(FilePickerEvents, LongListScrollsWithTheHighlight)
     EXPECT_EQ(picker.first, 0);
 }
 
-TEST_F(FilePickerEvents, WindowCloseCancelsAndRequestsQuit)
+TEST_F(FilePickerEvents, WindowCloseAndAltF4CancelAndRequestQuit)
 {
     Fill(1);
     SDL_Event quit = {};
     quit.type = SDL_QUIT;
-    EXPECT_EQ(Picker_HandleEvent(picker, quit), Picker_Cancelled);
-    EXPECT_EQ(g_QuitRequested, 1);
-    g_QuitRequested = 0;
+    SDL_Event altF4 = Key(SDLK_F4);
+    altF4.key.keysym.mod = KMOD_LALT;
+    for (const SDL_Event& e : {quit, altF4})
+    {
+        EXPECT_EQ(Picker_HandleEvent(picker, e), Picker_Cancelled);
+        EXPECT_EQ(g_QuitRequested, 1);
+        g_QuitRequested = 0;
+    }
+    EXPECT_EQ(Picker_HandleEvent(picker, Key(SDLK_F4)), Picker_Open);
 }
 
 }  // namespace
