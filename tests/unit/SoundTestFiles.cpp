@@ -1,4 +1,5 @@
 #include "SoundTestFiles.h"
+#include "tools/makedata/VorbisEncode.h"
 
 #include <cmath>
 #include <cstdio>
@@ -8,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <unistd.h>
-#include <vorbis/vorbisenc.h>
 
 static const char* kDirVariable = "SKV_SOUND_TEST_DIR";
 
@@ -80,69 +80,11 @@ void SoundTest_WriteWave(const std::string& path, const std::vector<float>& samp
     SoundTest_WriteText(path, out);
 }
 
-static void AppendPage(std::string& out, const ogg_page& page)
-{
-    out.append((const char*)page.header, page.header_len);
-    out.append((const char*)page.body, page.body_len);
-}
-
 void SoundTest_WriteOgg(const std::string& path, const std::vector<float>& samples, int channels, int rate)
 {
-    vorbis_info info;
-    vorbis_info_init(&info);
-    ASSERT_EQ(vorbis_encode_init_vbr(&info, channels, rate, 0.4f), 0);
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_dsp_state dsp;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block block;
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 1);
-    ogg_packet p0, p1, p2, packet;
-    vorbis_analysis_headerout(&dsp, &comment, &p0, &p1, &p2);
-    ogg_stream_packetin(&stream, &p0);
-    ogg_stream_packetin(&stream, &p1);
-    ogg_stream_packetin(&stream, &p2);
-    std::string out;
-    ogg_page page;
-    while (ogg_stream_flush(&stream, &page))
-        AppendPage(out, page);
-
-    int frames = (int)(samples.size() / channels);
-    for (int at = 0;; at += 4096)
-    {
-        int n = std::min(4096, frames - at);
-        if (n > 0)
-        {
-            float** buffer = vorbis_analysis_buffer(&dsp, n);
-            for (int i = 0; i < n; i++)
-                for (int c = 0; c < channels; c++)
-                    buffer[c][i] = samples[(size_t)(at + i) * channels + c];
-        }
-        vorbis_analysis_wrote(&dsp, std::max(n, 0));
-        while (vorbis_analysis_blockout(&dsp, &block) == 1)
-        {
-            vorbis_analysis(&block, nullptr);
-            vorbis_bitrate_addblock(&block);
-            while (vorbis_bitrate_flushpacket(&dsp, &packet))
-            {
-                ogg_stream_packetin(&stream, &packet);
-                while (ogg_stream_pageout(&stream, &page))
-                    AppendPage(out, page);
-            }
-        }
-        if (n <= 0)
-            break;
-    }
-    while (ogg_stream_flush(&stream, &page))
-        AppendPage(out, page);
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
-    SoundTest_WriteText(path, out);
+    std::vector<unsigned char> bytes;
+    ASSERT_TRUE(MD_EncodeVorbis(samples, channels, rate, 0.4f, 1, bytes));
+    SoundTest_WriteText(path, std::string(bytes.begin(), bytes.end()));
 }
 
 void SoundTest_WriteText(const std::string& path, const std::string& text)

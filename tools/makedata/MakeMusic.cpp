@@ -6,13 +6,13 @@
  * stereo Ogg Vorbis with a fixed stream serial: the same bytes on every run.
  */
 #include "MakeData.h"
+#include "VorbisEncode.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
-#include <vorbis/vorbisenc.h>
 
 namespace {
 
@@ -204,78 +204,15 @@ STrack Compose()
     return mix;
 }
 
-void Append(std::vector<unsigned char>& out, const ogg_page& page)
+// The two tracks interleaved, left first.
+std::vector<float> Interleave(const STrack& t)
 {
-    out.insert(out.end(), page.header, page.header + page.header_len);
-    out.insert(out.end(), page.body, page.body + page.body_len);
-}
-
-std::vector<unsigned char> EncodeVorbis(const STrack& t, float quality)
-{
-    std::vector<unsigned char> out;
-    vorbis_info info;
-    vorbis_info_init(&info);
-    if (vorbis_encode_init_vbr(&info, 2, kRate, quality) != 0)
+    std::vector<float> out((size_t)kLength * 2);
+    for (long i = 0; i < kLength; i++)
     {
-        fprintf(stderr, "makedata: the Vorbis encoder refused its settings\n");
-        exit(1);
+        out[(size_t)i * 2] = t.left[i];
+        out[(size_t)i * 2 + 1] = t.right[i];
     }
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_dsp_state dsp;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block block;
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 0x5c7e1u);
-
-    ogg_packet header, commentPacket, codebooks;
-    vorbis_analysis_headerout(&dsp, &comment, &header, &commentPacket, &codebooks);
-    ogg_stream_packetin(&stream, &header);
-    ogg_stream_packetin(&stream, &commentPacket);
-    ogg_stream_packetin(&stream, &codebooks);
-    ogg_page page;
-    while (ogg_stream_flush(&stream, &page))
-        Append(out, page);
-
-    // Chunks of samples, then an empty write that marks the end of the stream.
-    const long chunk = 4096;
-    for (long at = 0;; at += chunk)
-    {
-        long n = std::min(chunk, (long)kLength - at);
-        if (n > 0)
-        {
-            float** buffer = vorbis_analysis_buffer(&dsp, (int)n);
-            for (long i = 0; i < n; i++)
-            {
-                buffer[0][i] = t.left[at + i];
-                buffer[1][i] = t.right[at + i];
-            }
-        }
-        vorbis_analysis_wrote(&dsp, n > 0 ? (int)n : 0);
-        while (vorbis_analysis_blockout(&dsp, &block) == 1)
-        {
-            vorbis_analysis(&block, nullptr);
-            vorbis_bitrate_addblock(&block);
-            ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&dsp, &packet))
-            {
-                ogg_stream_packetin(&stream, &packet);
-                while (ogg_stream_pageout(&stream, &page))
-                    Append(out, page);
-            }
-        }
-        if (n <= 0)
-            break;
-    }
-    while (ogg_stream_flush(&stream, &page))
-        Append(out, page);
-
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
     return out;
 }
 
@@ -283,5 +220,11 @@ std::vector<unsigned char> EncodeVorbis(const STrack& t, float quality)
 
 void MD_WriteMusic(const std::string& dataDir)
 {
-    MD_WriteFile(dataDir, "Music/skvrn.ogg", EncodeVorbis(Compose(), 0.3f));
+    std::vector<unsigned char> bytes;
+    if (!MD_EncodeVorbis(Interleave(Compose()), 2, kRate, 0.3f, 0x5c7e1, bytes))
+    {
+        fprintf(stderr, "makedata: the Vorbis encoder refused its settings\n");
+        exit(1);
+    }
+    MD_WriteFile(dataDir, "Music/skvrn.ogg", bytes);
 }
