@@ -186,9 +186,10 @@ int CompareVertices(const void* pa, const void* pb)
 
 STriangleInfo::STriangleInfo(const SMeshBuilder& builder)
 {
-    C_CHECK(builder.Indices.Size() % 3 == 0);
+    const GArray<u32>& Indices = builder.Indices;
+    C_CHECK(Indices.Size() % 3 == 0);
     const GArray<SMeshVertex>& vertices = builder.Vertices;
-    u32 vertexCount = vertices.Size(), triangles = builder.Indices.Size() / 3;
+    u32 vertexCount = vertices.Size(), triangles = Indices.Size() / 3;
 
     Planes.Resize(triangles);
     Degenerate.Resize(triangles);

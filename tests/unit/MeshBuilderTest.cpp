@@ -172,4 +172,8 @@ TEST_F(MeshBuilderDeath, RefusesEmptyAppendsAndThinTubes)
     EXPECT_EXIT(empty.AddTube({0, 0, 0, 1}, kIdentity, {0, 0, 1, 1}, kIdentity, 1, 2),
                 ::testing::ExitedWithCode(222), "xsub > 1 && ysub > 0");
     EXPECT_EXIT(empty.AddEndCap({0, 0, 0, 1}, kIdentity, 1), ::testing::ExitedWithCode(222), "xsub > 1");
+    SMeshBuilder broken;
+    broken.AddQuad({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0});
+    broken.Indices.Insert(broken.Indices.Size(), 0u);
+    EXPECT_EXIT(broken.Weld(true), ::testing::ExitedWithCode(222), "false:\nIndices.Size\\(\\) % 3 == 0\n");
 }
