@@ -276,6 +276,8 @@ void STreeParse::Shade()
         if (name == "part")
         {
             part = F_ReadInteger(text, pos);
+            if (part < 0 || part >= (int)mesh.Parts.Size())
+                Fatal("Tree generator: shade part index out of range, file %s\n");
             return;
         }
         if (name == "texflags")

@@ -177,6 +177,8 @@ const FatalCase kFatal[] = {
      "Tree generator: shade part index out of range, file tree.mgn"},
     {"shade without part", "shade ps=TreeBark part=0\n",
      "Tree generator: shade part index out of range, file tree.mgn"},
+    {"shade part past the two, addressing nothing", "shade part=0 ps=TreeBark part=2\n" + kTrunk,
+     "Tree generator: shade part index out of range, file tree.mgn"},
     {"repeat count 0", kShade + kTrunk + "repeat count=0;0\nrepeat_end\n",
      "Tree generator: loop count out of range, file tree.mgn"},
     {"branch repeat below 0", kShade + kTrunk + "branch repeat=-1;0\nbranch_end\n",
