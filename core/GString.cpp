@@ -71,6 +71,13 @@ GString& GString::operator=(const char* text)
     if (text == heap)
         return *this;
     u32 n = (u32)strlen(text);
+    if (text > data && text <= data + count)
+    {
+        // a tail of its own text: move it down before anything is terminated
+        memmove(data, text, n + 1);
+        count = n;
+        return *this;
+    }
     Resize(n);
     memmove(data, text, n);
     return *this;

@@ -127,6 +127,19 @@ TEST(GString, SelfAssignmentLeavesTextUnchanged)
     EXPECT_EQ(heapText.Size(), 40u);
 }
 
+TEST(GString, AssigningATailOfItsOwnText)
+{
+    GString inlineText("abcdefgh");
+    inlineText = inlineText.data + 3;
+    EXPECT_STREQ(inlineText.data, "defgh");
+    EXPECT_EQ(inlineText.Size(), 5u);
+    GString heapText((std::string(40, 'x') + "tail").c_str());
+    char* block = heapText.heap;
+    heapText = heapText.data + 20;
+    EXPECT_EQ(std::string(heapText.data), std::string(20, 'x') + "tail");
+    EXPECT_EQ(heapText.heap, block);
+}
+
 TEST(GString, ComparisonsAreBytewise)
 {
     EXPECT_LT(GString("abc"), GString("abd"));
