@@ -73,9 +73,12 @@ Quat GAnimTrack::Sample(float t, bool loop) const
     if (a.Time == b.Time)
         return a.Value;
     float s = (at - a.Time) / (b.Time - a.Time);
-    Quat p01 = Quat_Slerp(a.Value, a.OutTangent, s);
-    Quat p12 = Quat_Slerp(a.OutTangent, b.InTangent, s);
-    Quat p23 = Quat_Slerp(b.InTangent, b.Value, s);
+    // The tangents are plain lerps, a little short of unit length; slerp between quaternions
+    // that are not unit overshoots, so the curve would miss its end key and jump there.
+    Quat out = Quat_Normalized(a.OutTangent), in = Quat_Normalized(b.InTangent);
+    Quat p01 = Quat_Slerp(a.Value, out, s);
+    Quat p12 = Quat_Slerp(out, in, s);
+    Quat p23 = Quat_Slerp(in, b.Value, s);
     Quat q1 = Quat_Slerp(p01, p12, s);
     Quat q2 = Quat_Slerp(p12, p23, s);
     return Quat_Slerp(q1, q2, s);

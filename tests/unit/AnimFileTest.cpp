@@ -115,11 +115,38 @@ TEST(AnimTrack, LastToFirstSegment)
     Quat a = RotZ(0.3f), b = RotZ(-0.5f);
     GAnimation anim = Parse(AnimFileBytes(2.0f, {{"B", {Key(0.5f, a), Key(1.5f, b)}}}));
     const GAnimTrack& t = Track(anim, "B");
-    // From the last key (b at 1.5) to the first (a at 0.5): s = (t - 1.5) / (0.5 - 1.5).
-    Quat p1 = Anim_LerpQuat(b, a, 0.333333f), p2 = Anim_LerpQuat(b, a, 0.666667f);
+    // From the last key (b at 1.5) to the first (a at 0.5): s = (t - 1.5) / (0.5 - 1.5);
+    // the lerped tangents are brought to unit length before they are slerped.
+    Quat p1 = Quat_Normalized(Anim_LerpQuat(b, a, 0.333333f)), p2 = Quat_Normalized(Anim_LerpQuat(b, a, 0.666667f));
     ExpectQuat(t.Sample(1.8f, true), Bezier(b, p1, p2, a, (1.8f - 1.5f) / -1.0f));
     ExpectQuat(t.Sample(0.2f, true), Bezier(b, p1, p2, a, (0.2f - 1.5f) / -1.0f));
     ExpectQuat(t.Sample(1.5f, true), b);
+}
+
+// Keys 0, a, 0 at 0, 1, 2: the curve runs from one key to the next without jumping at the
+// keys, whether the keys lie close together or far apart.
+TEST(AnimTrack, SegmentsMeetTheirKeys)
+{
+    for (float a : {0.1f, 1.0f, 2.5f})
+    {
+        GAnimation anim = Parse(AnimFileBytes(2.0f, {{"B", {Key(0, RotZ(0)), Key(1, RotZ(a)), Key(2, RotZ(0))}}}));
+        const GAnimTrack& t = Track(anim, "B");
+        float last = 0.0f;
+        for (int i = 1; i <= 20; i++)
+        {
+            Quat q = Quat_Normalized(t.Sample(i * 0.05f, false));
+            float angle = 2.0f * atan2f(q.z, q.w);
+            EXPECT_GT(angle, last) << a << " at " << i * 0.05f;
+            last = angle;
+        }
+        for (float time : {0.999f, 1.001f})
+        {
+            Quat q = Quat_Normalized(t.Sample(time, false));
+            EXPECT_NEAR(2.0f * atan2f(q.z, q.w), a, 0.01f * a) << a << " at " << time;
+        }
+        Quat end = Quat_Normalized(t.Sample(1.999f, false));
+        EXPECT_NEAR(2.0f * atan2f(end.z, end.w), 0.0f, 0.01f * a) << a;
+    }
 }
 
 TEST(AnimTrack, KeysStoredSorted)
