@@ -530,6 +530,10 @@ TEST_F(RockAsset, ImportsClosedAndFacingOut)
              c = mesh.Vertices[i[2]].Pos - centre;
         volume += Vec3_Dot(a, Vec3_Cross(b, c)) / 6.0;
         EXPECT_GT(Vec3_Dot(mesh.Vertices[i[0]].Normal, a + b + c), 0.0f) << t;
+        // Every face gets a patch of the texture, not a line through it.
+        Vec2 ta = mesh.Vertices[i[0]].Tex, tb = mesh.Vertices[i[1]].Tex, tc = mesh.Vertices[i[2]].Tex;
+        float area = (tb.x - ta.x) * (tc.y - ta.y) - (tb.y - ta.y) * (tc.x - ta.x);
+        EXPECT_GT(fabsf(area), 1e-5f) << t;
     }
     EXPECT_LT(volume, 0.0);
     AABB box;

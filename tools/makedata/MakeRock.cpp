@@ -85,15 +85,17 @@ std::string Obj()
         snprintf(line, sizeof(line), "v %.5f %.5f %.5f\n", p.x, p.y, p.z);
         out += line;
     }
-    // Texture coordinates project each face along its most upright axis, one set per corner.
+    // Texture coordinates project each face along z when it faces up or down, else along its
+    // larger horizontal axis; one set per corner.
     for (const SFace& f : faces)
     {
         MD_Vec3 n = MD_Normalize(MD_Cross(MD_Sub(points[f.b], points[f.a]), MD_Sub(points[f.c], points[f.a])));
+        bool flat = fabsf(n.z) > 0.5f;
         for (int k : {f.a, f.b, f.c})
         {
             const MD_Vec3& p = points[k];
-            float u = fabsf(n.x) > fabsf(n.y) ? p.y : p.x;
-            float v = fabsf(n.z) > 0.5f ? p.y : p.z;
+            float u = !flat && fabsf(n.x) > fabsf(n.y) ? p.y : p.x;
+            float v = flat ? p.y : p.z;
             snprintf(line, sizeof(line), "vt %.5f %.5f\n", u / (2.0f * kRadius) + 0.5f, v / (2.0f * kRadius) + 0.5f);
             out += line;
         }
