@@ -461,11 +461,13 @@ std::vector<STrack> Cut0()
     return Swing(shoulder, upper, fore, hand);
 }
 
-// Overhead chop: the arm rises up and back, then strikes forward and down, the blade in its line.
+// Overhead chop: the arm rises in front up over the head and back, then strikes over the top
+// forward and down, the blade in its line. Keys blend along the arc between their quaternions,
+// so the raised arm is written as the turn the other way round (2.6 - 2 pi).
 std::vector<STrack> Cut1()
 {
     const SQuat shoulder[3] = {Turn(kX, 0.2f), Turn(kX, -0.15f), Turn(kX, -0.1f)};
-    const SQuat upper[3] = {Turn(kX, 2.6f), Turn(kX, -1.2f), Turn(kX, -0.7f)};
+    const SQuat upper[3] = {Turn(kX, 2.6f - 2.0f * kPi), Turn(kX, -1.2f), Turn(kX, -0.7f)};
     const SQuat fore[3] = {Turn(kX, 0.3f), Turn(kX, -0.05f), Turn(kX, -0.2f)};
     const SQuat hand[3] = {Turn(kX, 0.2f), Turn(kX, 1.57f), Turn(kX, 1.9f)};
     return Swing(shoulder, upper, fore, hand);
