@@ -1,6 +1,7 @@
 // Animation tracks, the animation file and weight-file readers, and the animation storage.
 #include "render/AnimFile.h"
 #include "render/GameAnim.h"
+#include "MathExpect.h"
 #include "ModelTestFiles.h"
 
 #include <gtest/gtest.h>
@@ -13,19 +14,6 @@ const float kPi = 3.14159265358979f;
 Quat RotZ(float angle)
 {
     return {0.0f, 0.0f, sinf(angle / 2), cosf(angle / 2)};
-}
-
-SFileKey Key(float t, const Quat& q)
-{
-    return {t, q.x, q.y, q.z, q.w};
-}
-
-void ExpectQuat(const Quat& a, const Quat& b, float tol = 1e-5f)
-{
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-    EXPECT_NEAR(a.w, b.w, tol);
 }
 
 GAnimation Parse(const SBytes& bytes, EAnimFileStatus expect = ANIMFILE_OK)
@@ -58,8 +46,8 @@ TEST(AnimTime, WrapAndClamp)
     EXPECT_FLOAT_EQ(Anim_ClampTime(4.5f, 2.0f), 2.0f);
     EXPECT_FLOAT_EQ(Anim_ClampTime(-0.5f, 2.0f), 0.0f);
     Quat zero = {0, 0, 0, 0};
-    ExpectQuat(Quat_Normalized(zero), zero);
-    ExpectQuat(Quat_Normalized({0, 0, 0, 2}), {0, 0, 0, 1});
+    ExpectNear(Quat_Normalized(zero), zero);
+    ExpectNear(Quat_Normalized({0, 0, 0, 2}), {0, 0, 0, 1});
 }
 
 // Three distinct keys over a length of 2.
@@ -77,12 +65,12 @@ protected:
 
 TEST_F(AnimSample, WrapsAndClampsOutsideTheLength)
 {
-    ExpectQuat(track->Sample(4.5f, true), track->Sample(0.5f, true));
-    ExpectQuat(track->Sample(-0.5f, true), track->Sample(1.5f, true));
-    ExpectQuat(track->Sample(4.5f, false), RotZ(0.2f));
-    ExpectQuat(track->Sample(2.0f, false), RotZ(0.2f));
-    ExpectQuat(track->Sample(-3.0f, false), RotZ(0));
-    ExpectQuat(track->Sample(1.0f, true), RotZ(0.7f));
+    ExpectNear(track->Sample(4.5f, true), track->Sample(0.5f, true));
+    ExpectNear(track->Sample(-0.5f, true), track->Sample(1.5f, true));
+    ExpectNear(track->Sample(4.5f, false), RotZ(0.2f));
+    ExpectNear(track->Sample(2.0f, false), RotZ(0.2f));
+    ExpectNear(track->Sample(-3.0f, false), RotZ(0));
+    ExpectNear(track->Sample(1.0f, true), RotZ(0.7f));
     // Inside a segment the rotation lies between its keys.
     Quat mid = Quat_Normalized(track->Sample(0.5f, false));
     EXPECT_GT(mid.z, RotZ(0.1f).z);
@@ -94,7 +82,7 @@ TEST_F(AnimSample, SampleBoneGivesTrackAndWeight)
     Quat q;
     float w = -1;
     EXPECT_TRUE(anim.SampleBone(GString("Bone"), 1.0f, true, q, w));
-    ExpectQuat(q, RotZ(0.7f));
+    ExpectNear(q, RotZ(0.7f));
     EXPECT_EQ(w, 1.0f);
     EXPECT_FALSE(anim.SampleBone(GString("Other"), 1.0f, true, q, w));
 }
@@ -103,11 +91,11 @@ TEST(AnimTrack, SingleKeyEverywhere)
 {
     GAnimation anim = Parse(AnimFileBytes(1.0f, {{"B", {Key(0.25f, RotZ(1.0f))}}}));
     const GAnimTrack& t = Track(anim, "B");
-    ExpectQuat(t.Keys[0].InTangent, RotZ(1.0f));
-    ExpectQuat(t.Keys[0].OutTangent, RotZ(1.0f));
+    ExpectNear(t.Keys[0].InTangent, RotZ(1.0f));
+    ExpectNear(t.Keys[0].OutTangent, RotZ(1.0f));
     for (float time : {-5.0f, 0.0f, 0.1f, 0.25f, 0.9f, 1.0f, 37.0f})
         for (bool loop : {false, true})
-            ExpectQuat(t.Sample(time, loop), RotZ(1.0f));
+            ExpectNear(t.Sample(time, loop), RotZ(1.0f));
 }
 
 TEST(AnimTrack, LastToFirstSegment)
@@ -118,9 +106,9 @@ TEST(AnimTrack, LastToFirstSegment)
     // From the last key (b at 1.5) to the first (a at 0.5): s = (t - 1.5) / (0.5 - 1.5);
     // the lerped tangents are brought to unit length before they are slerped.
     Quat p1 = Quat_Normalized(Anim_LerpQuat(b, a, 0.333333f)), p2 = Quat_Normalized(Anim_LerpQuat(b, a, 0.666667f));
-    ExpectQuat(t.Sample(1.8f, true), Bezier(b, p1, p2, a, (1.8f - 1.5f) / -1.0f));
-    ExpectQuat(t.Sample(0.2f, true), Bezier(b, p1, p2, a, (0.2f - 1.5f) / -1.0f));
-    ExpectQuat(t.Sample(1.5f, true), b);
+    ExpectNear(t.Sample(1.8f, true), Bezier(b, p1, p2, a, (1.8f - 1.5f) / -1.0f));
+    ExpectNear(t.Sample(0.2f, true), Bezier(b, p1, p2, a, (0.2f - 1.5f) / -1.0f));
+    ExpectNear(t.Sample(1.5f, true), b);
 }
 
 // Keys 0, a, 0 at 0, 1, 2: the curve runs from one key to the next without jumping at the
@@ -159,20 +147,20 @@ TEST(AnimTrack, KeysStoredSorted)
     for (u32 i = 0; i < 5; i++)
         EXPECT_EQ(t.Keys[i].Time, times[i]);
     // Equal times keep file order.
-    ExpectQuat(t.Keys[1].Value, RotZ(1));
-    ExpectQuat(t.Keys[2].Value, RotZ(1.5f));
+    ExpectNear(t.Keys[1].Value, RotZ(1));
+    ExpectNear(t.Keys[2].Value, RotZ(1.5f));
     EXPECT_EQ(t.Time, 3.0f);
     EXPECT_EQ(t.Weight, 1.0f);
     // Tangents from the wrapped neighbours.
-    ExpectQuat(t.Keys[0].InTangent, Anim_LerpQuat(RotZ(3), RotZ(0), 0.666667f));
-    ExpectQuat(t.Keys[4].OutTangent, Anim_LerpQuat(RotZ(3), RotZ(0), 0.333333f));
+    ExpectNear(t.Keys[0].InTangent, Anim_LerpQuat(RotZ(3), RotZ(0), 0.666667f));
+    ExpectNear(t.Keys[4].OutTangent, Anim_LerpQuat(RotZ(3), RotZ(0), 0.333333f));
 }
 
 TEST(AnimFile, BoneNamedTwiceTakesLaterKeys)
 {
     GAnimation anim = Parse(AnimFileBytes(1.0f, {{"B", {Key(0, RotZ(1))}}, {"B", {Key(0, RotZ(2)), Key(1, RotZ(2))}}}));
     EXPECT_EQ(Track(anim, "B").Keys.Size(), 2u);
-    ExpectQuat(Track(anim, "B").Keys[0].Value, RotZ(2));
+    ExpectNear(Track(anim, "B").Keys[0].Value, RotZ(2));
 }
 
 // Damaged files: every prefix and every bad field is refused without reading past the bytes.
@@ -267,8 +255,9 @@ class AnimDisk : public TempFolderTest
 
 TEST_F(AnimDisk, CrLfWeightFileLoads)
 {
-    WriteFileBytes("Idle.anf", AnimFileBytes(1.0f, {{"Hips", {Key(0, RotZ(0))}}, {"Arm", {Key(0, RotZ(0))}}}).data);
-    WriteFileText("Idle.wts", "Hips 0.5\r\nArm 0.25\r\n");
+    TestFolder_WriteFile("Idle.anf",
+                         AnimFileBytes(1.0f, {{"Hips", {Key(0, RotZ(0))}}, {"Arm", {Key(0, RotZ(0))}}}).data);
+    TestFolder_WriteFile("Idle.wts", "Hips 0.5\r\nArm 0.25\r\n");
     GAnimation anim;
     ASSERT_TRUE(anim.Load("Idle.anf"));
     EXPECT_EQ(Track(anim, "Hips").Weight, 0.5f);
@@ -280,13 +269,13 @@ TEST_F(AnimDisk, MissingOrWrongFileIsFalse)
 {
     GAnimation anim;
     EXPECT_FALSE(anim.Load("Missing.anf"));
-    WriteFileBytes("Bad.anf", SBytes().Raw("ANFX").F32(1).data);
+    TestFolder_WriteFile("Bad.anf", SBytes().Raw("ANFX").F32(1).data);
     EXPECT_FALSE(anim.Load("Bad.anf"));
 }
 
 TEST_F(AnimDisk, StorageSharesByPath)
 {
-    WriteFileBytes("A.anf", AnimFileBytes(1.0f, {{"Hips", {Key(0, RotZ(0))}}}).data);
+    TestFolder_WriteFile("A.anf", AnimFileBytes(1.0f, {{"Hips", {Key(0, RotZ(0))}}}).data);
     GAnimation* a = Anim_Load(GString("A.anf"));
     GAnimation* b = Anim_Load(GString("A.anf"));
     EXPECT_EQ(a, b);
@@ -304,14 +293,14 @@ TEST_F(AnimDisk, FatalPathsNameTheFile)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(Anim_Load(GString("Missing.anf")), ::testing::ExitedWithCode(222),
                 "Animation file 'Missing.anf' not found\\.\\.");
-    WriteFileBytes("Short.anf", SBytes().Raw("ANFL").F32(1).U32(2).Str("B").U32(1).data);
+    TestFolder_WriteFile("Short.anf", SBytes().Raw("ANFL").F32(1).U32(2).Str("B").U32(1).data);
     EXPECT_EXIT(Anim_Load(GString("Short.anf")), ::testing::ExitedWithCode(222), "Animation file 'Short.anf' is damaged");
-    WriteFileBytes("Late.anf", AnimFileBytes(1.0f, {{"B", {{2.0f, 0, 0, 0, 1}}}}).data);
+    TestFolder_WriteFile("Late.anf", AnimFileBytes(1.0f, {{"B", {{2.0f, 0, 0, 0, 1}}}}).data);
     EXPECT_EXIT(Anim_Load(GString("Late.anf")), ::testing::ExitedWithCode(222), "Animation file 'Late.anf' is damaged");
-    WriteFileBytes("None.anf", SBytes().Raw("ANFL").F32(1).U32(0).data);
+    TestFolder_WriteFile("None.anf", SBytes().Raw("ANFL").F32(1).U32(0).data);
     EXPECT_EXIT(Anim_Load(GString("None.anf")), ::testing::ExitedWithCode(222),
                 "-ASSERT-\nThis test expression is false:\nTrackCount != 0");
-    WriteFileBytes("NoKeys.anf", SBytes().Raw("ANFL").F32(1).U32(1).Str("B").U32(0).data);
+    TestFolder_WriteFile("NoKeys.anf", SBytes().Raw("ANFL").F32(1).U32(1).Str("B").U32(0).data);
     EXPECT_EXIT(Anim_Load(GString("NoKeys.anf")), ::testing::ExitedWithCode(222), "ValueCount != 0");
     GAnimation stranger;
     EXPECT_EXIT(Anim_Release(&stranger), ::testing::ExitedWithCode(222),

@@ -1,5 +1,6 @@
 // Animation channels and the controller: cross-fade timeline, layering, baking and poses.
 #include "render/GameAnim.h"
+#include "MathExpect.h"
 #include "ModelTestFiles.h"
 
 #include <gtest/gtest.h>
@@ -15,19 +16,6 @@ Quat Rot(float ax, float ay, float az, float angle)
     return {ax * s, ay * s, az * s, cosf(angle / 2)};
 }
 
-SFileKey Key(float t, const Quat& q)
-{
-    return {t, q.x, q.y, q.z, q.w};
-}
-
-void ExpectQuat(const Quat& a, const Quat& b, float tol = 1e-5f)
-{
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-    EXPECT_NEAR(a.w, b.w, tol);
-}
-
 // A controller over three bones with looping "idle", "left", "right" (group 1, length 2)
 // and "cut" played once (group 2, length 0.5, arm only, weight 0.5 from its weight file).
 class AnimPlayback : public TempFolderTest
@@ -39,10 +27,11 @@ protected:
         Write("Idle.anf", 0.1f, -0.2f);
         Write("Left.anf", 0.9f, 0.4f);
         Write("Right.anf", -0.8f, 0.6f);
-        WriteFileBytes("Cut.anf", AnimFileBytes(0.5f, {{"Arm", {Key(0, Rot(1, 0, 0, 0)), Key(0.25f, Rot(1, 0, 0, 1.2f)),
-                                                                 Key(0.5f, Rot(1, 0, 0, 0))}}})
-                                      .data);
-        WriteFileText("Cut.wts", "Arm 0.5\n");
+        TestFolder_WriteFile("Cut.anf",
+                             AnimFileBytes(0.5f, {{"Arm", {Key(0, Rot(1, 0, 0, 0)), Key(0.25f, Rot(1, 0, 0, 1.2f)),
+                                                           Key(0.5f, Rot(1, 0, 0, 0))}}})
+                                 .data);
+        TestFolder_WriteFile("Cut.wts", "Arm 0.5\n");
         for (const char* bone : {"Hips", "Arm", "Leg"})
         {
             c.BoneNames.Insert(c.BoneNames.Size(), GString(bone));
@@ -62,10 +51,10 @@ protected:
     // Hips turns about Z from a to a + 0.5 and back, Arm about Y; loops over 2 s.
     static void Write(const char* path, float hips, float arm)
     {
-        WriteFileBytes(path, AnimFileBytes(2.0f, {{"Hips", {Key(0, Rot(0, 0, 1, hips)), Key(1, Rot(0, 0, 1, hips + 0.5f)),
-                                                            Key(2, Rot(0, 0, 1, hips))}},
-                                                  {"Arm", {Key(0, Rot(0, 1, 0, arm)), Key(2, Rot(0, 1, 0, arm))}}})
-                                 .data);
+        std::vector<SFileTrack> tracks = {
+            {"Hips", {Key(0, Rot(0, 0, 1, hips)), Key(1, Rot(0, 0, 1, hips + 0.5f)), Key(2, Rot(0, 0, 1, hips))}},
+            {"Arm", {Key(0, Rot(0, 1, 0, arm)), Key(2, Rot(0, 1, 0, arm))}}};
+        TestFolder_WriteFile(path, AnimFileBytes(2.0f, tracks).data);
     }
     void Steps(int n)
     {
@@ -82,7 +71,7 @@ protected:
     {
         ASSERT_EQ(a.Size(), b.Size());
         for (u32 i = 0; i < a.Size(); i++)
-            ExpectQuat(a[i], b[i]);
+            ExpectNear(a[i], b[i]);
     }
     GAnimController c;
 };
@@ -92,7 +81,7 @@ TEST_F(AnimPlayback, NoChannelsLeaveIdentity)
     c.Pose[0] = Rot(1, 0, 0, 1);
     c.ComputePose(0.5f);
     for (u32 i = 0; i < 3; i++)
-        ExpectQuat(c.Pose[i], {0, 0, 0, 1});
+        ExpectNear(c.Pose[i], {0, 0, 0, 1});
     EXPECT_FALSE(c.Play(GString("nothing"), 2.0f, false));
     EXPECT_EQ(c.Channels.count, 0u);
 }
@@ -160,13 +149,13 @@ TEST_F(AnimPlayback, OnceChannelLayersAndIsRemovedAtItsEnd)
         ASSERT_TRUE(c.Channels.last->obj.SampleBone(GString("Arm"), 0.0f, cq, cw));
         EXPECT_EQ(cw, 0.5f);
         c.ComputePose(0.0f);
-        ExpectQuat(c.Pose[1], Quat_Normalized(Quat_Slerp(Quat_Normalized(q), cq, 0.5f)));
+        ExpectNear(c.Pose[1], Quat_Normalized(Quat_Slerp(Quat_Normalized(q), cq, 0.5f)));
     }
     // Bones the cut does not animate follow the base layer alone.
     Quat hips;
     float w;
     First().SampleBone(GString("Hips"), 0.0f, hips, w);
-    ExpectQuat(c.Pose[0], Quat_Normalized(hips));
+    ExpectNear(c.Pose[0], Quat_Normalized(hips));
     float t = c.Channels.last->obj.CurTime;
     int steps = 0;
     while (0.5f > t)
@@ -213,7 +202,7 @@ TEST_F(AnimPlayback, ThreePlaysWithinOneFadeKeepThePose)
     Quat q;
     float w;
     First().Cur->SampleBone(GString("Hips"), First().CurTime, true, q, w);
-    ExpectQuat(Pose(0.0f)[0], Quat_Normalized(q));
+    ExpectNear(Pose(0.0f)[0], Quat_Normalized(q));
 }
 
 TEST_F(AnimPlayback, AlphaLooksOneStepAhead)

@@ -1,42 +1,18 @@
 #include "core/Error.h"
 #include "core/MemPool.h"
+#include "tests/TestFolder.h"
 
 #include <gtest/gtest.h>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 // Each test runs in a fresh temporary folder so error.log starts absent.
-class FatalErrorTest : public ::testing::Test
+class FatalErrorTest : public TempFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/skv-fatal-XXXXXX";
-        dir = mkdtemp(tmpl);
-        char* cwd = getcwd(nullptr, 0);
-        old = cwd;
-        free(cwd);
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-    }
-    void TearDown() override
-    {
-        unlink((dir + "/error.log").c_str());
-        ASSERT_EQ(chdir(old.c_str()), 0);
-        rmdir(dir.c_str());
-    }
-    std::string Log()
-    {
-        std::ifstream f(dir + "/error.log", std::ios::binary);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str();
-    }
-    std::string dir, old;
+    std::string Log() { return TestFolder_ReadFile(dir + "/error.log"); }
 };
 
 TEST_F(FatalErrorTest, ExitsWith222AndAppends)

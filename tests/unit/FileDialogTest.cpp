@@ -1,12 +1,10 @@
 #include "render/FileDialog.h"
 #include "core/IGame.h"
+#include "tests/TestFolder.h"
 
 #include <gtest/gtest.h>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -50,21 +48,10 @@ TEST(FileDialog, StorablePaths)
         EXPECT_FALSE(C_IsStorablePath(path)) << path;
 }
 
-class FileDialogFolder : public ::testing::Test
+class FileDialogFolder : public TempFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/skv-dialog-XXXXXX";
-        dir = mkdtemp(tmpl);
-    }
-    void Touch(const std::string& name)
-    {
-        FILE* f = fopen((dir + "/" + name).c_str(), "w");
-        ASSERT_NE(f, nullptr) << name;
-        fclose(f);
-    }
-    std::string dir;
+    void Touch(const std::string& name) { TestFolder_WriteFile(dir + "/" + name, ""); }
 };
 
 TEST_F(FileDialogFolder, ListsStorableModelFilesSortedByteWise)

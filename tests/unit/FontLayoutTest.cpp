@@ -1,10 +1,9 @@
 #include "render/GLFont.h"
+#include "tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -173,20 +172,8 @@ TEST(FontMetrics, RefusesShortOrSizeless)
 }
 
 // Runs in a fresh temporary folder so the data paths and error.log stay there.
-class FontFile : public ::testing::Test
+class FontFile : public TempFolderTest
 {
-protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/skv-font-XXXXXX";
-        dir = mkdtemp(tmpl);
-        char* cwd = getcwd(nullptr, 0);
-        old = cwd;
-        free(cwd);
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-    }
-    void TearDown() override { ASSERT_EQ(chdir(old.c_str()), 0); }
-    std::string dir, old;
 };
 
 TEST_F(FontFile, MissingMetricsLeaveFontUnloaded)

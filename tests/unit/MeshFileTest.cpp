@@ -123,20 +123,20 @@ TEST_F(MeshFileDisk, ZeroCountsFailAndDamageIsFatal)
     };
     for (SCase& c : failures)
     {
-        WriteFileBytes("m.kvam", c.bytes.data);
+        TestFolder_WriteFile("m.kvam", c.bytes.data);
         GMesh mesh;
         EXPECT_FALSE(GMesh::LoadAnimatedBinary(parts, mesh, "m.kvam")) << c.what;
     }
     GMesh mesh;
     EXPECT_FALSE(GMesh::LoadAnimatedBinary(parts, mesh, "missing.kvam"));
-    WriteFileBytes("order.kvam", Skeleton({FileBone("Root", "", 0, 0, 0), FileBone("Hand", "Arm", 0, 0, 0),
-                                           FileBone("Arm", "Root", 0, 0, 0), FileBone("X", "Root", 0, 0, 0)})
-                                     .data);
+    TestFolder_WriteFile("order.kvam", Skeleton({FileBone("Root", "", 0, 0, 0), FileBone("Hand", "Arm", 0, 0, 0),
+                                                 FileBone("Arm", "Root", 0, 0, 0), FileBone("X", "Root", 0, 0, 0)})
+                                           .data);
     EXPECT_EXIT(GMesh::LoadAnimatedBinary(parts, mesh, "order.kvam"), ::testing::ExitedWithCode(222),
                 "Mesh Loader: Could not link bones, file order.kvam is probably damaged");
     SBytes cut = Skeleton(bones);
     cut.data.resize(cut.Size() - 1);
-    WriteFileBytes("cut.kvam", cut.data);
+    TestFolder_WriteFile("cut.kvam", cut.data);
     EXPECT_EXIT(GMesh::LoadAnimatedBinary(parts, mesh, "cut.kvam"), ::testing::ExitedWithCode(222),
                 "Mesh Loader: File ends early, file cut.kvam is probably damaged");
 }

@@ -30,15 +30,15 @@ protected:
     void SetUp() override
     {
         TempFolderTest::SetUp();
-        WriteFileText("quad.obj", kQuadObj);
-        WriteFileText("empty.obj", "# nothing\n");
-        WriteFileText("nouv.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n");
-        WriteFileBytes("two.kvam", TwoPartFile().data);
+        TestFolder_WriteFile("quad.obj", kQuadObj);
+        TestFolder_WriteFile("empty.obj", "# nothing\n");
+        TestFolder_WriteFile("nouv.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n");
+        TestFolder_WriteFile("two.kvam", TwoPartFile().data);
     }
     // Loads text as a descriptor; the console lines go to log.
     bool Load(const std::string& text)
     {
-        WriteFileText("m.mdd", text);
+        TestFolder_WriteFile("m.mdd", text);
         testing::internal::CaptureStdout();
         bool ok = Mesh_ReadDescriptor(mesh, "m.mdd");
         log = testing::internal::GetCapturedStdout();
@@ -105,9 +105,9 @@ TEST_F(Descriptor, StaticPartsAreImportedOnePerModelLine)
 
 TEST_F(Descriptor, OnlyTheFirstMeshOfAFileIsUsed)
 {
-    WriteFileText("two.mtl", "newmtl a\nKd 1 0 0\nnewmtl b\nKd 0 1 0\n");
-    WriteFileText("two.obj", std::string("mtllib two.mtl\nusemtl a\n") + kQuadObj +
-                                 "v 5 0 0\nv 6 0 0\nv 6 1 0\nusemtl b\nf 5/1/1 6/2/1 7/3/1\n");
+    TestFolder_WriteFile("two.mtl", "newmtl a\nKd 1 0 0\nnewmtl b\nKd 0 1 0\n");
+    TestFolder_WriteFile("two.obj", std::string("mtllib two.mtl\nusemtl a\n") + kQuadObj +
+                                        "v 5 0 0\nv 6 0 0\nv 6 1 0\nusemtl b\nf 5/1/1 6/2/1 7/3/1\n");
     ASSERT_TRUE(Load("model file=two.obj ps=P vs=V\n"));
     ASSERT_EQ(mesh.Parts.Size(), 1u);
     EXPECT_EQ(mesh.Parts[0].TriangleCount[0], 2u);
@@ -204,7 +204,7 @@ TEST_F(Descriptor, ReadModelBlockStopsAtTheNextModel)
 TEST_F(Descriptor, UnknownAnimatedPartIsFatal)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    WriteFileText("bad.mdd", "animmesh=two.kvam\nmodel file=Cape\n");
+    TestFolder_WriteFile("bad.mdd", "animmesh=two.kvam\nmodel file=Cape\n");
     EXPECT_EXIT(Mesh_ReadDescriptor(mesh, "bad.mdd"), ::testing::ExitedWithCode(222),
                 "Animated Mesh Loader: Could not link parts by names\\.\\.\\.");
 }

@@ -1,14 +1,13 @@
 // Test helpers for the model and animation readers: big-endian byte builders
-// for animation files, files on disk and a temporary working folder.
+// for animation and animated-mesh files; files on disk go in a temporary folder.
 #pragma once
 #include "core/GArchive.h"
+#include "core/GMath.h"
+#include "tests/TestFolder.h"
 
-#include <gtest/gtest.h>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 // Appends big-endian values and strings as the game's files hold them.
@@ -47,6 +46,12 @@ struct SFileKey
 {
     float t, x, y, z, w;
 };
+
+// The key of rotation q at time t.
+inline SFileKey Key(float t, const Quat& q)
+{
+    return {t, q.x, q.y, q.z, q.w};
+}
 
 struct SFileTrack
 {
@@ -139,38 +144,3 @@ inline GArray<u8> ToArray(const std::vector<unsigned char>& bytes)
         memcpy(out.data, bytes.data(), bytes.size());
     return out;
 }
-
-inline void WriteFileBytes(const std::string& path, const std::vector<unsigned char>& bytes)
-{
-    std::ofstream f(path, std::ios::binary);
-    f.write((const char*)bytes.data(), (std::streamsize)bytes.size());
-}
-
-inline void WriteFileText(const std::string& path, const std::string& text)
-{
-    std::ofstream f(path, std::ios::binary);
-    f << text;
-}
-
-// Runs each test in a fresh temporary folder, so files and error.log stay out of the repository.
-class TempFolderTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/skv-model-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        char* cwd = getcwd(nullptr, 0);
-        old = cwd;
-        free(cwd);
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-    }
-    void TearDown() override
-    {
-        ASSERT_EQ(chdir(old.c_str()), 0);
-        std::string cmd = "rm -rf '" + dir + "'";
-        ASSERT_EQ(system(cmd.c_str()), 0);
-    }
-    std::string dir, old;
-};

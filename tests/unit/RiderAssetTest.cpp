@@ -513,7 +513,7 @@ class RockAsset : public TempFolderTest
 
 TEST_F(RockAsset, ImportsClosedAndFacingOut)
 {
-    WriteFileText("rock.mdd", "model file=" + DataPath("Models/Rock.obj") + " ps=Mesh vs=Mesh\n");
+    TestFolder_WriteFile("rock.mdd", "model file=" + DataPath("Models/Rock.obj") + " ps=Mesh vs=Mesh\n");
     GMesh mesh;
     ASSERT_TRUE(Mesh_ReadDescriptor(mesh, "rock.mdd"));
     ASSERT_EQ(mesh.Parts.Size(), 1u);

@@ -157,16 +157,16 @@ void MeasureWave(const std::string& bytes, double* peak, size_t* loud)
 TEST(SoundDevice, PlayedSoundsReachTheWaveFile)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    std::string dir = SoundTest_MakeDir();  // the child, which runs this body again, writes here too
+    std::string dir = TestFolder_Make();  // the child, which runs this body again, writes here too
     std::string conf = dir + "/alsoft.conf", out = dir + "/out.wav";
-    SoundTest_WriteText(conf, "[wave]\nfile = " + out + "\n");
+    TestFolder_WriteFile(conf, "[wave]\nfile = " + out + "\n");
     EXPECT_EXIT(RunIntoFile(conf), ::testing::ExitedWithCode(0), "");
     double peak;
     size_t loud;
-    MeasureWave(SoundTest_ReadFile(out), &peak, &loud);
+    MeasureWave(TestFolder_ReadFile(out), &peak, &loud);
     EXPECT_GT(peak, 0.2);
     EXPECT_GT(loud, 44100u / 4);  // the hit and half a second of music, in both channels
-    SoundTest_RemoveDir(dir);
+    TestFolder_Remove(dir);
 }
 
 }  // namespace

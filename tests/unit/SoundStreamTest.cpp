@@ -16,13 +16,13 @@ namespace {
 const int kStepFrames = 44100 / 60;
 const int kStereoBufferFrames = SOUND_STREAM_BUFFER_BYTES / 4;
 
-class SoundStream : public ::testing::Test
+class SoundStream : public TempFolderTest
 {
 protected:
     void SetUp() override
     {
         setenv("ALSOFT_DRIVERS", "null", 1);  // OpenAL reads its settings once: the same for every case
-        dir = SoundTest_MakeDir();
+        TempFolderTest::SetUp();
         auto openLoopback = (LPALCLOOPBACKOPENDEVICESOFT)alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT");
         render = (LPALCRENDERSAMPLESSOFT)alcGetProcAddress(nullptr, "alcRenderSamplesSOFT");
         ASSERT_TRUE(openLoopback && render);
@@ -43,7 +43,7 @@ protected:
     void TearDown() override
     {
         g_SoundSystem.Shutdown();
-        SoundTest_RemoveDir(dir);
+        TempFolderTest::TearDown();
     }
 
     // Writes a tone of the given length as an Ogg file and loads it into e,
@@ -133,7 +133,6 @@ protected:
         return (float)sqrt(sum / (2.0 * (to - from)));
     }
 
-    std::string dir;
     int files = 0;
     LPALCRENDERSAMPLESSOFT render = nullptr;
     std::vector<float> decoded;  // the loaded file's samples
@@ -285,10 +284,10 @@ TEST_F(SoundStream, AReadErrorIsLoggedAndStreamingGoesOn)
     }
     std::string path = dir + "/noisy.ogg";
     SoundTest_WriteOgg(path, noisy, 2, 44100);
-    std::string bytes = SoundTest_ReadFile(path);
+    std::string bytes = TestFolder_ReadFile(path);
     ASSERT_GT(bytes.size(), 30000u);
     bytes[bytes.size() * 3 / 5] ^= 0x55;  // one damaged page past the first two buffers
-    SoundTest_WriteText(path, bytes);
+    TestFolder_WriteFile(path, bytes);
 
     CSoundEmitter e;
     ASSERT_EQ(g_SoundSystem.Load(path.c_str(), &e), 1);

@@ -7,32 +7,26 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace {
 
 const std::string kData = SKELVARN_DATA_DIR;
 
 // Runs in a temporary folder (error.log lands there) with the system open on the null output.
-class SoundSystem : public ::testing::Test
+class SoundSystem : public TempFolderTest
 {
 protected:
     void SetUp() override
     {
         GTEST_FLAG_SET(death_test_style, "threadsafe");  // OpenAL runs threads of its own
         setenv("ALSOFT_DRIVERS", "null", 1);
-        dir = SoundTest_MakeDir();
-        char* cwd = getcwd(nullptr, 0);
-        old = cwd;
-        free(cwd);
-        ASSERT_EQ(chdir(dir.c_str()), 0);
+        TempFolderTest::SetUp();
         ASSERT_EQ(g_SoundSystem.Init(), 1);
     }
     void TearDown() override
     {
         g_SoundSystem.Shutdown();
-        ASSERT_EQ(chdir(old.c_str()), 0);
-        SoundTest_RemoveDir(dir);
+        TempFolderTest::TearDown();
     }
     // A small WAV or Ogg file of a tone in the test folder.
     std::string Wave(const std::string& name)
@@ -69,7 +63,6 @@ protected:
             closedir(d);
         return n;
     }
-    std::string dir, old;
 };
 
 TEST_F(SoundSystem, OnePathSharesOneBuffer)
@@ -245,8 +238,8 @@ TEST_F(SoundSystem, ReleasingTwiceIsFatal)
 TEST_F(SoundSystem, BadFilesAreFatal)
 {
     Wave("sound.wav");
-    SoundTest_WriteText(dir + "/text.wav", "not a sound at all");
-    SoundTest_WriteText(dir + "/text.ogg", "not a sound at all either");
+    TestFolder_WriteFile(dir + "/text.wav", "not a sound at all");
+    TestFolder_WriteFile(dir + "/text.ogg", "not a sound at all either");
     rename((dir + "/sound.wav").c_str(), (dir + "/sound.ogg").c_str());
     SoundTest_WriteOgg(dir + "/three.ogg", SoundTest_Tone(3, 44100, 4000, 300.0), 3, 44100);
     const char* parse = " - it is either damaged or too new for the format to read or is not an ogg file\n";

@@ -2,44 +2,7 @@
 #include "tools/makedata/VorbisEncode.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <dirent.h>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
-#include <unistd.h>
-
-static const char* kDirVariable = "SKV_SOUND_TEST_DIR";
-
-std::string SoundTest_MakeDir()
-{
-    if (const char* given = getenv(kDirVariable))
-        return given;
-    char tmpl[] = "/tmp/skv-sound-XXXXXX";
-    char* dir = mkdtemp(tmpl);
-    EXPECT_NE(dir, nullptr);
-    if (!dir)
-        return "/tmp";
-    setenv(kDirVariable, dir, 1);
-    return dir;
-}
-
-void SoundTest_RemoveDir(const std::string& dir)
-{
-    DIR* d = opendir(dir.c_str());
-    if (!d)
-        return;
-    while (dirent* e = readdir(d))
-    {
-        std::string name = e->d_name;
-        if (name != "." && name != "..")
-            unlink((dir + "/" + name).c_str());
-    }
-    closedir(d);
-    rmdir(dir.c_str());
-    unsetenv(kDirVariable);
-}
 
 std::vector<float> SoundTest_Tone(int channels, int rate, int frames, double freq)
 {
@@ -77,27 +40,12 @@ void SoundTest_WriteWave(const std::string& path, const std::vector<float>& samp
     Put(out, bytes, 4);
     for (float v : samples)
         Put(out, (unsigned)(int)lrintf(v * 32767.0f) & 0xFFFF, 2);
-    SoundTest_WriteText(path, out);
+    TestFolder_WriteFile(path, out);
 }
 
 void SoundTest_WriteOgg(const std::string& path, const std::vector<float>& samples, int channels, int rate)
 {
     std::vector<unsigned char> bytes;
     ASSERT_TRUE(MD_EncodeVorbis(samples, channels, rate, 0.4f, 1, bytes));
-    SoundTest_WriteText(path, std::string(bytes.begin(), bytes.end()));
-}
-
-void SoundTest_WriteText(const std::string& path, const std::string& text)
-{
-    std::ofstream f(path, std::ios::binary);
-    f << text;
-    ASSERT_TRUE(f.good()) << path;
-}
-
-std::string SoundTest_ReadFile(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
+    TestFolder_WriteFile(path, bytes);
 }

@@ -2,18 +2,16 @@
 // against brute-force models over small grids, pick rules, churn and the fatal paths.
 #include "render/GameRender.h"
 #include "render/Camera.h"
+#include "tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <random>
 #include <set>
-#include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -866,23 +864,7 @@ TEST_F(SpatialChurn, AddRemoveAndMovesLeaveEveryListEmpty)
 class SpatialChecks : public GridFixture
 {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/skv-spatial-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        char* cwd = getcwd(nullptr, 0);
-        old = cwd;
-        free(cwd);
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-    }
-    void TearDown() override
-    {
-        ASSERT_EQ(chdir(old.c_str()), 0);
-        std::string cmd = "rm -rf '" + dir + "'";
-        ASSERT_EQ(system(cmd.c_str()), 0);
-    }
-    std::string dir, old;
+    STempFolder folder;  // error.log lands here
 };
 
 TEST_F(SpatialChecks, MissingCellEntryAddedTwiceAndCellsBeyondTheGridStopTheProgram)

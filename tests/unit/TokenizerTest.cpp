@@ -1,13 +1,10 @@
 #include "core/TextReader.h"
+#include "tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -295,27 +292,13 @@ TEST(Tokenizer, ReadersStartAtZeroFromBeforeTheText)
 }
 
 // A temporary folder for the whole-file readers, removed afterwards.
-class TokenizerFiles : public testing::Test
+class TokenizerFiles : public TempFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/skv-tokenizer-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override
-    {
-        std::string command = "rm -rf '" + dir + "'";
-        ASSERT_EQ(system(command.c_str()), 0);
-    }
     std::string Write(const char* name, const std::string& bytes)
     {
-        std::string path = dir + "/" + name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
+        return TestFolder_WriteFile(dir + "/" + name, bytes);
     }
-    std::string dir;
 };
 
 TEST_F(TokenizerFiles, TextFileJoinsCarriageReturnLineFeedPairs)

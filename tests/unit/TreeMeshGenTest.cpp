@@ -63,7 +63,7 @@ protected:
     // Generates text from a file after seeding the sequence; returns the outline.
     std::string Generate(const std::string& text, STreeMeshGen& gen)
     {
-        Write("tree.mgn", text);
+        TestFolder_WriteFile("tree.mgn", text);
         C_SRand(1);
         testing::internal::CaptureStdout();
         EXPECT_EQ(gen.Generate("tree.mgn"), 1);
@@ -202,7 +202,7 @@ TEST_F(TreeGen, BadDescriptionsAreFatalAndNameTheFile)
 {
     for (const FatalCase& c : kFatal)
     {
-        Write("tree.mgn", c.text);
+        TestFolder_WriteFile("tree.mgn", c.text);
         STreeMeshGen gen;
         EXPECT_EXIT(gen.Generate("tree.mgn"), ::testing::ExitedWithCode(222), c.message) << c.what;
     }
@@ -222,7 +222,7 @@ TEST_F(TreeGen, ChainPassWithoutSegmentIsFatal)
         if (first > 0.8f && second < 0.2f)
             break;
     }
-    Write("tree.mgn", kShade + "trunk subw=4;0\nbranch repeat=1;1\nbranch_end\n");
+    TestFolder_WriteFile("tree.mgn", kShade + "trunk subw=4;0\nbranch repeat=1;1\nbranch_end\n");
     STreeMeshGen gen;
     EXPECT_EXIT((C_SRand(seed), gen.Generate("tree.mgn")), ::testing::ExitedWithCode(222),
                 "Tree generator: loop count out of range, file tree.mgn");
