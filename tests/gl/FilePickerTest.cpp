@@ -7,7 +7,6 @@
 
 #include <GL/glew.h>
 #include <SDL/SDL.h>
-#include <cstdio>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,13 +22,13 @@ protected:
     {
         GLWindowTest::SetUp();
         {
-            GLFolderGuard data(SKELVARN_DATA_DIR "/..");
+            SFolderGuard data(SKELVARN_DATA_DIR "/..");
             if (!g_ShaderManager)
                 Shader_CreateManager();
             g_Font = new GLFont(1.0f);
             Shader_GetProgram("GUI", "GUI", GArray<const char*>());
         }
-        folder = new GLTempFolder();
+        folder = new STempFolder();
         SDL_Event e;
         while (SDL_PollEvent(&e))
         {
@@ -47,11 +46,7 @@ protected:
         ASSERT_EQ(mkdir("Data", 0755), 0);
         ASSERT_EQ(mkdir("Data/Models", 0755), 0);
         for (const char* name : names)
-        {
-            FILE* f = fopen((std::string("Data/Models/") + name).c_str(), "w");
-            ASSERT_NE(f, nullptr);
-            fclose(f);
-        }
+            TestFolder_WriteFile(std::string("Data/Models/") + name, "");
     }
     static void PushKey(SDLKey key)
     {
@@ -71,7 +66,7 @@ protected:
         free(cwd);
         return s;
     }
-    GLTempFolder* folder = nullptr;
+    STempFolder* folder = nullptr;
 };
 
 TEST_F(FilePicker, KeysMoveAndEnterChoosesARelativePath)

@@ -14,7 +14,7 @@ protected:
     void SetUp() override
     {
         GLWindowTest::SetUp();
-        folder = new GLFolderGuard(SKELVARN_DATA_DIR "/..");
+        folder = new SFolderGuard(SKELVARN_DATA_DIR "/..");
         if (!g_ShaderManager)
             Shader_CreateManager();
         font = new GLFont(1.0f);
@@ -46,7 +46,7 @@ protected:
             lit += px[i] > 128;
         return lit;
     }
-    GLFolderGuard* folder = nullptr;
+    SFolderGuard* folder = nullptr;
     GLFont* font = nullptr;
     u32 program = 0;
 };

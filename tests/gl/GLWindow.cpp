@@ -1,12 +1,12 @@
 #include "tests/gl/GLWindow.h"
 #include "core/GLState.h"
+#include "render/GameShader.h"
 
 #include <GL/glew.h>
 #include <IL/il.h>
 #include <IL/ilu.h>
 #include <SDL/SDL.h>
 #include <cstdlib>
-#include <filesystem>
 #include <unistd.h>
 
 void GLWindow_Open()
@@ -28,36 +28,21 @@ void GLWindow_Open()
     open = true;
 }
 
-GLFolderGuard::GLFolderGuard(const std::string& folder)
+s32 GLWindow_BufferSize(u32 buffer, u32 target)
 {
-    char* here = getcwd(nullptr, 0);
-    previous = here ? here : ".";
-    free(here);
-    EXPECT_EQ(chdir(folder.c_str()), 0) << folder;
+    GLint size = -1;
+    glBindBuffer(target, buffer);
+    glGetBufferParameteriv(target, GL_BUFFER_SIZE, &size);
+    glBindBuffer(target, 0);
+    return size;
 }
 
-GLFolderGuard::~GLFolderGuard()
+GArray<const char*> GLWindow_Defines(std::initializer_list<const char*> names)
 {
-    EXPECT_EQ(chdir(previous.c_str()), 0);
-}
-
-std::string GLWindow_TempFolder()
-{
-    char name[] = "/tmp/skv-gl-XXXXXX";
-    const char* made = mkdtemp(name);
-    EXPECT_NE(made, nullptr);
-    return made ? made : "";
-}
-
-GLTempFolder::GLTempFolder() : path(GLWindow_TempFolder()), entered(new GLFolderGuard(path))
-{
-}
-
-GLTempFolder::~GLTempFolder()
-{
-    entered.reset();
-    if (!path.empty())
-        std::filesystem::remove_all(path);
+    GArray<const char*> out;
+    for (const char* n : names)
+        out.Insert(out.Size(), n);
+    return out;
 }
 
 void GLWindowTest::SetUp()
@@ -71,4 +56,18 @@ void GLWindowTest::SetUp()
 void GLWindowTest::TearDown()
 {
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+void GLShaderTest::SetUp()
+{
+    GLWindowTest::SetUp();
+    Shader_CreateManager();
+}
+
+void GLShaderTest::TearDown()
+{
+    glUseProgram(0);
+    Shader_ReleaseAll();
+    Shader_DestroyManager();
+    GLWindowTest::TearDown();
 }

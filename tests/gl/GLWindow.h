@@ -1,40 +1,34 @@
 /*
  * The GL tests' window: one 1024 x 576 SDL OpenGL window per test process,
  * opened on first use with GLEW and DevIL started and the fixed GL state that
- * the game sets at start-up. Tests derive their fixture from GLWindowTest;
- * each test must leave no GL error behind.
+ * the game sets at start-up. Tests derive their fixture from GLWindowTest, or
+ * from GLShaderTest when they use the shader registry; each test must leave
+ * no GL error behind. Temporary and entered folders come from tests/TestFolder.h.
  */
 #pragma once
+#include "core/GTemplate.h"
+#include "tests/TestFolder.h"
+
 #include <gtest/gtest.h>
-#include <memory>
-#include <string>
+#include <initializer_list>
 
 // Opens the window on the first call; later calls do nothing.
 void GLWindow_Open();
 
-// Enters a folder for the test's lifetime and returns to the previous one after it.
-struct GLFolderGuard
-{
-    std::string previous;  // the working directory before
-
-    explicit GLFolderGuard(const std::string& folder);
-    ~GLFolderGuard();
-};
-
-// A fresh, empty temporary folder; the caller removes it.
-std::string GLWindow_TempFolder();
-
-// A fresh temporary folder, entered for the test's lifetime and removed after it.
-struct GLTempFolder
-{
-    std::string path;  // the folder made
-    std::unique_ptr<GLFolderGuard> entered;  // inside it until the folder is removed
-
-    GLTempFolder();
-    ~GLTempFolder();
-};
+// The size in bytes of a buffer object, bound to target for the query and unbound after it.
+s32 GLWindow_BufferSize(u32 buffer, u32 target);
+// A define list for Shader_GetProgram, in the order given.
+GArray<const char*> GLWindow_Defines(std::initializer_list<const char*> names);
 
 class GLWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+// A fresh shader registry for each test; every program is released and the registry destroyed after it.
+class GLShaderTest : public GLWindowTest
 {
 protected:
     void SetUp() override;

@@ -32,14 +32,6 @@ const char kPixel[] =
     "    vec4 t = texture2D(Texture, Shade.xy) + texture2D(DetailMap, Shade.zw);\n"
     "    gl_FragColor = t + vec4(FogColor, FogData.x) + vec4(LightColor, 0.0) * FogData.y;\n}\n";
 
-void WriteFile(const std::string& path, const char* text)
-{
-    FILE* f = fopen(path.c_str(), "w");
-    ASSERT_NE(f, nullptr) << path;
-    fputs(text, f);
-    fclose(f);
-}
-
 void AddSlot(GMeshPart& part, const char* name)
 {
     GTextureSlot slot = {};
@@ -47,21 +39,20 @@ void AddSlot(GMeshPart& part, const char* name)
     part.Textures.Insert(part.Textures.Size(), slot);
 }
 
-class MeshClientGL : public GLWindowTest
+class MeshClientGL : public GLShaderTest
 {
 protected:
-    GLTempFolder folder;
+    STempFolder folder;
     GMesh mesh;
     u32 program = 0;
 
     void SetUp() override
     {
-        GLWindowTest::SetUp();
+        GLShaderTest::SetUp();
         mkdir("Data", 0755);
         mkdir("Data/Shaders", 0755);
-        WriteFile("Data/Shaders/ClientProbe.vsh", kVertex);
-        WriteFile("Data/Shaders/ClientProbe.psh", kPixel);
-        Shader_CreateManager();
+        TestFolder_WriteFile("Data/Shaders/ClientProbe.vsh", kVertex);
+        TestFolder_WriteFile("Data/Shaders/ClientProbe.psh", kPixel);
         GArray<const char*> defines;
         program = Shader_GetProgram("ClientProbe", "ClientProbe", defines);
         glUseProgram(program);
@@ -73,14 +64,6 @@ protected:
         AddSlot(second, "Texture");
         mesh.Parts.Insert(0, first);
         mesh.Parts.Insert(1, second);
-    }
-
-    void TearDown() override
-    {
-        glUseProgram(0);
-        Shader_ReleaseAll();
-        Shader_DestroyManager();
-        GLWindowTest::TearDown();
     }
 
     GLint Int(const char* name)

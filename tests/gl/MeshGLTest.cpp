@@ -38,15 +38,6 @@ void MakeGridMesh(GMesh& mesh, u32 columns)
     mesh.RebuildPartPoints();
 }
 
-GLint BufferSize(u32 buffer, GLenum target)
-{
-    GLint size = -1;
-    glBindBuffer(target, buffer);
-    glGetBufferParameteriv(target, GL_BUFFER_SIZE, &size);
-    glBindBuffer(target, 0);
-    return size;
-}
-
 void ExpectLevelsTile(const GMesh& mesh)
 {
     for (u32 lod = 0; lod < MESH_LOD_COUNT; lod++)
@@ -57,7 +48,7 @@ void ExpectLevelsTile(const GMesh& mesh)
             EXPECT_EQ(mesh.Parts[p].IBOffset[lod], at) << "lod " << lod << " part " << p;
             at += 3 * mesh.Parts[p].TriangleCount[lod];
         }
-        EXPECT_EQ(BufferSize(mesh.Buffers[MESH_INDEX_BUFFER + lod], GL_ELEMENT_ARRAY_BUFFER), (GLint)(4 * at))
+        EXPECT_EQ(GLWindow_BufferSize(mesh.Buffers[MESH_INDEX_BUFFER + lod], GL_ELEMENT_ARRAY_BUFFER), (GLint)(4 * at))
             << "lod " << lod;
         const float ratios[MESH_LOD_COUNT] = {1.0f, 0.8f, 0.6f, 0.4f};
         EXPECT_LE(at, (u32)((float)mesh.Indices.Size() * ratios[lod])) << "lod " << lod;
@@ -109,8 +100,9 @@ TEST_F(MeshGL, CopyBuildsEveryBufferAndLevel)
     for (u32 i = 0; i < MESH_BUFFER_COUNT; i++)
         EXPECT_NE(copy.Buffers[i], 0u) << i;
     EXPECT_EQ(source.Buffers[MESH_VERTEX_BUFFER], 0u);
-    EXPECT_EQ(BufferSize(copy.Buffers[MESH_VERTEX_BUFFER], GL_ARRAY_BUFFER), (GLint)(52 * copy.Vertices.Size()));
-    EXPECT_EQ(BufferSize(copy.Buffers[MESH_SKIN_BUFFER], GL_ARRAY_BUFFER), 0);
+    EXPECT_EQ(GLWindow_BufferSize(copy.Buffers[MESH_VERTEX_BUFFER], GL_ARRAY_BUFFER),
+              (GLint)(52 * copy.Vertices.Size()));
+    EXPECT_EQ(GLWindow_BufferSize(copy.Buffers[MESH_SKIN_BUFFER], GL_ARRAY_BUFFER), 0);
     ExpectLevelsTile(copy);
     EXPECT_LT(copy.Parts[0].TriangleCount[3], copy.Parts[0].TriangleCount[1]);
     EXPECT_GT(copy.Parts[1].TriangleCount[3], 0u);
@@ -142,8 +134,8 @@ TEST_F(MeshGL, EmptyMeshIsStoredWithEmptyBuffers)
     Mesh_AddCopy("[empty]", empty);
     GMesh* stored = Mesh_Load("[empty]");
     EXPECT_EQ(stored->GetPartCount(), 0u);
-    EXPECT_EQ(BufferSize(stored->Buffers[MESH_VERTEX_BUFFER], GL_ARRAY_BUFFER), 0);
-    EXPECT_EQ(BufferSize(stored->Buffers[MESH_INDEX_BUFFER + 3], GL_ELEMENT_ARRAY_BUFFER), 0);
+    EXPECT_EQ(GLWindow_BufferSize(stored->Buffers[MESH_VERTEX_BUFFER], GL_ARRAY_BUFFER), 0);
+    EXPECT_EQ(GLWindow_BufferSize(stored->Buffers[MESH_INDEX_BUFFER + 3], GL_ELEMENT_ARRAY_BUFFER), 0);
     Mesh_Release(stored);
     Mesh_Release(stored);
 }
@@ -169,12 +161,12 @@ TEST_F(MeshGL, CopiedBonesLinkIntoTheCopy)
     EXPECT_EQ(copy.Bones[1].NextSibling, &copy.Bones[2]);
     EXPECT_EQ(copy.Bones[2].Parent, &copy.Bones[0]);
     EXPECT_EQ(copy.Bones[2].NextSibling, nullptr);
-    EXPECT_EQ(BufferSize(copy.Buffers[MESH_SKIN_BUFFER], GL_ARRAY_BUFFER), (GLint)(20 * copy.Vertices.Size()));
+    EXPECT_EQ(GLWindow_BufferSize(copy.Buffers[MESH_SKIN_BUFFER], GL_ARRAY_BUFFER), (GLint)(20 * copy.Vertices.Size()));
 }
 
 TEST_F(MeshGL, PartCopiesHoldTheirOwnTextureReferences)
 {
-    GLFolderGuard folder(std::string(SKELVARN_DATA_DIR) + "/..");
+    SFolderGuard folder(std::string(SKELVARN_DATA_DIR) + "/..");
     const GString path = "Data/Textures/Trees/PineBark.png";
     u32 texture = Tex_Load(path);
     ASSERT_NE(texture, 0u);
@@ -220,7 +212,7 @@ TEST_F(MeshGL, StorageRefusals)
 
 TEST_F(MeshGL, StartUpTreeAsTheGameMakesIt)
 {
-    GLFolderGuard folder(std::string(SKELVARN_DATA_DIR) + "/..");
+    SFolderGuard folder(std::string(SKELVARN_DATA_DIR) + "/..");
     const char* path = "Data/Generators/PineTree0.mgn";
     // The game generates before anything seeds or draws from the sequence, as here
     // (each test runs in a process of its own).

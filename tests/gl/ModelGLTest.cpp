@@ -15,46 +15,19 @@
 namespace
 {
 
-GLint BufferSize(u32 buffer, GLenum target)
-{
-    GLint size = -1;
-    glBindBuffer(target, buffer);
-    glGetBufferParameteriv(target, GL_BUFFER_SIZE, &size);
-    glBindBuffer(target, 0);
-    return size;
-}
-
-GArray<const char*> Defines(std::initializer_list<const char*> names)
-{
-    GArray<const char*> out;
-    for (const char* n : names)
-        out.Insert(out.Size(), n);
-    return out;
-}
-
 // The game's working directory, where the data paths of the descriptors resolve.
-class ModelGL : public GLWindowTest
+class ModelGL : public GLShaderTest
 {
 protected:
-    GLFolderGuard folder{std::string(SKELVARN_DATA_DIR) + "/.."};
+    SFolderGuard folder{std::string(SKELVARN_DATA_DIR) + "/.."};
 
-    void SetUp() override
-    {
-        GLWindowTest::SetUp();
-        Shader_CreateManager();
-    }
-    void TearDown() override
-    {
-        Shader_ReleaseAll();
-        Shader_DestroyManager();
-        GLWindowTest::TearDown();
-    }
     void ExpectBuilt(const GMesh& mesh)
     {
         for (u32 b = 0; b < MESH_BUFFER_COUNT; b++)
             EXPECT_NE(mesh.Buffers[b], 0u) << b;
-        EXPECT_EQ(BufferSize(mesh.Buffers[MESH_VERTEX_BUFFER], GL_ARRAY_BUFFER), (GLint)(52 * mesh.Vertices.Size()));
-        EXPECT_EQ(BufferSize(mesh.Buffers[MESH_SKIN_BUFFER], GL_ARRAY_BUFFER),
+        EXPECT_EQ(GLWindow_BufferSize(mesh.Buffers[MESH_VERTEX_BUFFER], GL_ARRAY_BUFFER),
+                  (GLint)(52 * mesh.Vertices.Size()));
+        EXPECT_EQ(GLWindow_BufferSize(mesh.Buffers[MESH_SKIN_BUFFER], GL_ARRAY_BUFFER),
                   mesh.Animated ? (GLint)(20 * mesh.Vertices.Size()) : 0);
         for (u32 p = 0; p < mesh.GetPartCount(); p++)
         {
@@ -111,7 +84,7 @@ TEST_F(ModelGL, SkinnedProgramsTakeTheIndicesAttribute)
     {
         const char* name;
         GArray<const char*> defines;
-    } rows[] = {{"Mesh", Defines({"L_AMBDIR", "SKINNING"})}, {"RenderShadow", Defines({"SKINNING"})}};
+    } rows[] = {{"Mesh", GLWindow_Defines({"L_AMBDIR", "SKINNING"})}, {"RenderShadow", GLWindow_Defines({"SKINNING"})}};
     for (auto& row : rows)
     {
         u32 program = Shader_GetProgram(row.name, row.name, row.defines);
@@ -162,8 +135,8 @@ protected:
     }
     std::vector<unsigned char> Draw(bool skinned, const Mat4* matrices)
     {
-        u32 program = Shader_GetProgram("Mesh", "Mesh", skinned ? Defines({"L_AMBDIR", "SKINNING"})
-                                                                  : Defines({"L_AMBDIR"}));
+        u32 program = Shader_GetProgram("Mesh", "Mesh", skinned ? GLWindow_Defines({"L_AMBDIR", "SKINNING"})
+                                                                  : GLWindow_Defines({"L_AMBDIR"}));
         glUseProgram(program);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         const GMeshPart& part = rider->Parts[0];

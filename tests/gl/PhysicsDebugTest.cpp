@@ -24,7 +24,7 @@ protected:
         GLWindowTest::SetUp();
         if (!g_ShaderManager)
             Shader_CreateManager();
-        GLFolderGuard folder{SKELVARN_SOURCE_DIR};
+        SFolderGuard folder{SKELVARN_SOURCE_DIR};
         GArray<const char*> noDefines;
         program = Shader_GetProgram("ColorOnly", "ColorOnly", noDefines);
         g_ViewMatrix = Mat4_Identity();

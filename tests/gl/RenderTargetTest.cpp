@@ -271,7 +271,7 @@ TEST_F(GLWindowTest, RenderTargetDestroyingAnEmptyTargetChangesNothing)
 class RenderTargetDeath : public GLWindowTest
 {
 protected:
-    GLTempFolder folder;  // error.log lands here
+    STempFolder folder;  // error.log lands here
 
     void SetUp() override
     {

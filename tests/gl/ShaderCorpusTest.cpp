@@ -60,23 +60,10 @@ bool FileExists(const std::string& path)
     return f != nullptr;
 }
 
-class ShaderCorpus : public GLWindowTest, public ::testing::WithParamInterface<SShaderRow>
+class ShaderCorpus : public GLShaderTest, public ::testing::WithParamInterface<SShaderRow>
 {
 protected:
-    GLFolderGuard folder{SKELVARN_SOURCE_DIR};
-
-    void SetUp() override
-    {
-        GLWindowTest::SetUp();
-        Shader_CreateManager();
-    }
-
-    void TearDown() override
-    {
-        Shader_ReleaseAll();
-        Shader_DestroyManager();
-        GLWindowTest::TearDown();
-    }
+    SFolderGuard folder{SKELVARN_SOURCE_DIR};
 };
 
 TEST_P(ShaderCorpus, CompilesAndLinksWithItsUniformsActive)

@@ -6,7 +6,6 @@
 
 #include <GL/glew.h>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <sys/stat.h>
 
@@ -45,22 +44,6 @@ const char kCachePixel[] =
     "    vec4 t = texture2D(ShadowMap, Shade.xy) + texture2D(ProjMap, Shade.zw);\n"
     "    gl_FragColor = t + vec4(FogColor + AmbientColor + LightColor, LightTransDist.x + LightTransDist.y);\n}\n";
 
-void WriteFile(const std::string& path, const char* text)
-{
-    FILE* f = fopen(path.c_str(), "w");
-    ASSERT_NE(f, nullptr) << path;
-    fputs(text, f);
-    fclose(f);
-}
-
-GArray<const char*> Defines(std::initializer_list<const char*> names)
-{
-    GArray<const char*> list;
-    for (const char* n : names)
-        list.Insert(list.Size(), n);
-    return list;
-}
-
 // Counts shader objects created and uniform uploads, by wrapping GLEW's entry points.
 struct SGLCounts
 {
@@ -88,23 +71,22 @@ void GLAPIENTRY CountM4(GLint l, GLsizei n, GLboolean t, const GLfloat* v)
     g_UniformMatrix4fv(l, n, t, v);
 }
 
-class ShaderRegistry : public GLWindowTest
+class ShaderRegistry : public GLShaderTest
 {
 protected:
-    GLTempFolder folder;
+    STempFolder folder;
 
     void SetUp() override
     {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
-        GLWindowTest::SetUp();
+        GLShaderTest::SetUp();
         mkdir("Data", 0755);
         mkdir("Data/Shaders", 0755);
-        WriteFile("Data/Shaders/Plain.vsh", kPlainVertex);
-        WriteFile("Data/Shaders/Plain.psh", kPlainPixel);
-        WriteFile("Data/Shaders/Other.psh", kOtherPixel);
-        WriteFile("Data/Shaders/Cache.vsh", kCacheVertex);
-        WriteFile("Data/Shaders/Cache.psh", kCachePixel);
-        Shader_CreateManager();
+        TestFolder_WriteFile("Data/Shaders/Plain.vsh", kPlainVertex);
+        TestFolder_WriteFile("Data/Shaders/Plain.psh", kPlainPixel);
+        TestFolder_WriteFile("Data/Shaders/Other.psh", kOtherPixel);
+        TestFolder_WriteFile("Data/Shaders/Cache.vsh", kCacheVertex);
+        TestFolder_WriteFile("Data/Shaders/Cache.psh", kCachePixel);
         g_CreateShader = __glewCreateShader;
         __glewCreateShader = CountCreateShader;
         g_Uniform1i = __glewUniform1i;
@@ -131,10 +113,7 @@ protected:
         __glewUniform3fv = g_Uniform3fv;
         __glewUniform4fv = g_Uniform4fv;
         __glewUniformMatrix4fv = g_UniformMatrix4fv;
-        glUseProgram(0);
-        Shader_ReleaseAll();
-        Shader_DestroyManager();
-        GLWindowTest::TearDown();
+        GLShaderTest::TearDown();
     }
 
     static GShaderEntry* VertexEntry(const char* key)
@@ -156,7 +135,7 @@ protected:
     // The Cache program, current, with its one required define.
     static u32 UseCacheProgram()
     {
-        u32 program = Shader_GetProgram("Cache", "Cache", Defines({"NEEDED"}));
+        u32 program = Shader_GetProgram("Cache", "Cache", GLWindow_Defines({"NEEDED"}));
         glUseProgram(program);
         return program;
     }
@@ -169,9 +148,9 @@ protected:
 
 TEST_F(ShaderRegistry, TheSameRequestReturnsTheSameProgramAndCompilesNothing)
 {
-    u32 first = Shader_GetProgram("Plain", "Plain", Defines({"A"}));
+    u32 first = Shader_GetProgram("Plain", "Plain", GLWindow_Defines({"A"}));
     EXPECT_EQ(g_Counts.shaders, 2);
-    u32 second = Shader_GetProgram("Plain", "Plain", Defines({"A"}));
+    u32 second = Shader_GetProgram("Plain", "Plain", GLWindow_Defines({"A"}));
     EXPECT_EQ(second, first);
     EXPECT_EQ(g_Counts.shaders, 2);
     EXPECT_EQ(g_ShaderManager->programs.Size(), 1u);
@@ -191,8 +170,8 @@ TEST_F(ShaderRegistry, ProgramsShareAVertexShaderOfTheSameKey)
 
 TEST_F(ShaderRegistry, DefinesInAnotherOrderMakeNewKeys)
 {
-    u32 ab = Shader_GetProgram("Plain", "Plain", Defines({"A", "B"}));
-    u32 ba = Shader_GetProgram("Plain", "Plain", Defines({"B", "A"}));
+    u32 ab = Shader_GetProgram("Plain", "Plain", GLWindow_Defines({"A", "B"}));
+    u32 ba = Shader_GetProgram("Plain", "Plain", GLWindow_Defines({"B", "A"}));
     EXPECT_NE(ab, ba);
     EXPECT_EQ(g_Counts.shaders, 4);
     EXPECT_NE(VertexEntry("PlainAB"), nullptr);
@@ -202,7 +181,7 @@ TEST_F(ShaderRegistry, DefinesInAnotherOrderMakeNewKeys)
 
 TEST_F(ShaderRegistry, EachStageReceivesTheDefinesThenItsDeclarationsThenItsText)
 {
-    Shader_GetProgram("Plain", "Plain", Defines({"FIRST", "SECOND"}));
+    Shader_GetProgram("Plain", "Plain", GLWindow_Defines({"FIRST", "SECOND"}));
     const GShaderProgram* record = g_ShaderManager->programs[0];
     std::string defines = "#define FIRST\n#define SECOND\n";
     EXPECT_EQ(SourceOf(record->vertexShader),
@@ -213,14 +192,14 @@ TEST_F(ShaderRegistry, EachStageReceivesTheDefinesThenItsDeclarationsThenItsText
 TEST_F(ShaderRegistry, ADefineNameOfFiftyFourCharactersFits)
 {
     std::string longest(54, 'D');
-    Shader_GetProgram("Plain", "Plain", Defines({longest.c_str()}));
+    Shader_GetProgram("Plain", "Plain", GLWindow_Defines({longest.c_str()}));
     EXPECT_EQ(SourceOf(g_ShaderManager->programs[0]->pixelShader), "#define " + longest + "\n" + kPlainPixel);
 }
 
 TEST_F(ShaderRegistry, ALongerDefineNameStops)
 {
     std::string tooLong(55, 'D');
-    EXPECT_DEATH(Shader_GetProgram("Plain", "Plain", Defines({tooLong.c_str()})), "kMaxDefineName");
+    EXPECT_DEATH(Shader_GetProgram("Plain", "Plain", GLWindow_Defines({tooLong.c_str()})), "kMaxDefineName");
 }
 
 TEST_F(ShaderRegistry, AMissingFileIsNamedAndTriedAgainLater)
@@ -235,7 +214,7 @@ TEST_F(ShaderRegistry, AMissingFileIsNamedAndTriedAgainLater)
     glGetProgramiv(program, GL_ATTACHED_SHADERS, &attached);
     EXPECT_EQ(attached, 1);
 
-    WriteFile("Data/Shaders/Late.vsh", kPlainVertex);
+    TestFolder_WriteFile("Data/Shaders/Late.vsh", kPlainVertex);
     Shader_GetProgram("Late", "Other", GArray<const char*>());
     EXPECT_NE(VertexEntry("Late")->shader, 0u);
     EXPECT_EQ(VertexEntry("Late")->count, 1);
@@ -243,16 +222,16 @@ TEST_F(ShaderRegistry, AMissingFileIsNamedAndTriedAgainLater)
 
 TEST_F(ShaderRegistry, ACompileErrorIsFatal)
 {
-    WriteFile("Data/Shaders/Broken.psh", "void main()\n{\n    gl_FragColor = missing;\n}\n");
+    TestFolder_WriteFile("Data/Shaders/Broken.psh", "void main()\n{\n    gl_FragColor = missing;\n}\n");
     EXPECT_EXIT(Shader_GetProgram("Plain", "Broken", GArray<const char*>()), ::testing::ExitedWithCode(222),
                 "-SHADER COMPILE ERROR-\n.*missing");
 }
 
 TEST_F(ShaderRegistry, ALinkErrorIsFatal)
 {
-    WriteFile("Data/Shaders/Vary.vsh", "// vec3\nvarying vec3 V;\nvoid main()\n{\n    V = gl_Vertex.xyz;\n"
-                                       "    gl_Position = gl_Vertex;\n}\n");
-    WriteFile("Data/Shaders/Vary.psh", "varying vec4 V;\nvoid main()\n{\n    gl_FragColor = V;\n}\n");
+    TestFolder_WriteFile("Data/Shaders/Vary.vsh", "// vec3\nvarying vec3 V;\nvoid main()\n{\n    V = gl_Vertex.xyz;\n"
+                                                  "    gl_Position = gl_Vertex;\n}\n");
+    TestFolder_WriteFile("Data/Shaders/Vary.psh", "varying vec4 V;\nvoid main()\n{\n    gl_FragColor = V;\n}\n");
     EXPECT_EXIT(Shader_GetProgram("Vary", "Vary", GArray<const char*>()), ::testing::ExitedWithCode(222),
                 "-SHADER PRORAM LINK ERROR-\n");
 }
@@ -260,7 +239,7 @@ TEST_F(ShaderRegistry, ALinkErrorIsFatal)
 TEST_F(ShaderRegistry, ReleaseAllDeletesEveryProgramAndShader)
 {
     u32 a = Shader_GetProgram("Plain", "Plain", GArray<const char*>());
-    u32 b = Shader_GetProgram("Plain", "Other", Defines({"X"}));
+    u32 b = Shader_GetProgram("Plain", "Other", GLWindow_Defines({"X"}));
     GLuint shaders[3] = {g_ShaderManager->programs[0]->vertexShader, g_ShaderManager->programs[0]->pixelShader,
                          g_ShaderManager->programs[1]->pixelShader};
     Shader_ReleaseAll();

@@ -31,7 +31,7 @@ const u8 kGreen[4] = {0, 255, 0, 128};
 class TextureStorage : public GLWindowTest
 {
 protected:
-    GLTempFolder folder;
+    STempFolder folder;
 
     void SetUp() override
     {
