@@ -483,7 +483,8 @@ std::vector<unsigned char> RiderTexture()
         {
             int band = y * BandCount / kTextureSize;
             float u = (float)x / kTextureSize, v = (float)y / kTextureSize;
-            float shade = 0.85f + 0.2f * MD_TileNoise(u, v, 16, band + 1) + 0.05f * MD_TileNoise(u, v, 64, 17);
+            float shade =
+                0.85f + 0.2f * MD_TileNoise(u, v, 16, 16, band + 1) + 0.05f * MD_TileNoise(u, v, 64, 64, 17);
             // A dark stripe along the board's top.
             if (band == BoardTop && fabsf(u - 0.5f) < 0.06f)
                 shade *= 0.35f;

@@ -120,8 +120,8 @@ std::vector<unsigned char> RockTexture()
         for (int x = 0; x < kTextureSize; x++)
         {
             float u = (float)x / kTextureSize, v = (float)y / kTextureSize;
-            float g = 0.35f + 0.25f * MD_TileNoise(u, v, 8, 3) + 0.15f * MD_TileNoise(u, v, 32, 4) +
-                      0.08f * MD_TileNoise(u, v, 64, 5);
+            float g = 0.35f + 0.25f * MD_TileNoise(u, v, 8, 8, 3) + 0.15f * MD_TileNoise(u, v, 32, 32, 4) +
+                      0.08f * MD_TileNoise(u, v, 64, 64, 5);
             unsigned char* p = &rgba[((size_t)y * kTextureSize + x) * 4];
             p[0] = MD_Byte(g * 1.02f);
             p[1] = MD_Byte(g);

@@ -71,7 +71,7 @@ std::vector<unsigned char> MD_EncodePng(int width, int height, const std::vector
     ilBindImage(id);
     if (!ilTexImage(width, height, 1, 4, IL_RGBA, IL_UNSIGNED_BYTE, (void*)rgba.data()))
     {
-        fprintf(stderr, "makedata: DevIL cannot hold a model texture\n");
+        fprintf(stderr, "makedata: DevIL cannot hold a %d x %d texture\n", width, height);
         exit(1);
     }
     // Row 0 stays the file's first row, which the game's loader uploads as texture row 0.
@@ -88,8 +88,7 @@ std::vector<unsigned char> MD_EncodePng(int width, int height, const std::vector
     return bytes;
 }
 
-// A hash of lattice coordinates to 0..1.
-static float Hash(int x, int y, int salt)
+float MD_Hash(int x, int y, int salt)
 {
     uint32_t h = (uint32_t)x * 73856093u ^ (uint32_t)y * 19349663u ^ (uint32_t)salt * 83492791u;
     h ^= h >> 13;
@@ -103,15 +102,15 @@ static float Smooth(float t)
     return t * t * (3.0f - 2.0f * t);
 }
 
-float MD_TileNoise(float u, float v, int cells, int salt)
+float MD_TileNoise(float u, float v, int cellsX, int cellsY, int salt)
 {
-    float x = u * cells, y = v * cells;
+    float x = u * cellsX, y = v * cellsY;
     int x0 = (int)floorf(x), y0 = (int)floorf(y);
     float fx = Smooth(x - x0), fy = Smooth(y - y0);
-    int xa = ((x0 % cells) + cells) % cells, xb = (xa + 1) % cells;
-    int ya = ((y0 % cells) + cells) % cells, yb = (ya + 1) % cells;
-    float top = Hash(xa, ya, salt) + (Hash(xb, ya, salt) - Hash(xa, ya, salt)) * fx;
-    float bottom = Hash(xa, yb, salt) + (Hash(xb, yb, salt) - Hash(xa, yb, salt)) * fx;
+    int xa = ((x0 % cellsX) + cellsX) % cellsX, xb = (xa + 1) % cellsX;
+    int ya = ((y0 % cellsY) + cellsY) % cellsY, yb = (ya + 1) % cellsY;
+    float top = MD_Hash(xa, ya, salt) + (MD_Hash(xb, ya, salt) - MD_Hash(xa, ya, salt)) * fx;
+    float bottom = MD_Hash(xa, yb, salt) + (MD_Hash(xb, yb, salt) - MD_Hash(xa, yb, salt)) * fx;
     return top + (bottom - top) * fy;
 }
 

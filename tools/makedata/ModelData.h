@@ -1,6 +1,6 @@
 /*
- * Shared pieces of the model writers: small vector math, big-endian output in
- * the layout of the game's archives, PNG encoding and value noise.
+ * Shared pieces of the model and texture writers: small vector math, big-endian
+ * output in the layout of the game's archives, PNG encoding and value noise.
  */
 #pragma once
 #include <cstdint>
@@ -36,7 +36,9 @@ struct MD_BigEndian
 // width x height RGBA pixels, row 0 first in the file, as PNG bytes.
 std::vector<unsigned char> MD_EncodePng(int width, int height, const std::vector<unsigned char>& rgba);
 
-// Smooth value noise in 0..1 over a lattice of cells x cells that wraps across the unit square.
-float MD_TileNoise(float u, float v, int cells, int salt);
+// A hash of lattice coordinates and a salt to 0..1.
+float MD_Hash(int x, int y, int salt);
+// Smooth value noise in 0..1 over a lattice of cellsX x cellsY cells that wraps across the unit square.
+float MD_TileNoise(float u, float v, int cellsX, int cellsY, int salt);
 // A colour channel in 0..1 as a byte.
 unsigned char MD_Byte(float c);
