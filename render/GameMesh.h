@@ -10,6 +10,7 @@
  * reference counts; whoever takes a mesh from it releases it by pointer.
  */
 #pragma once
+#include "core/GArchive.h"
 #include "core/GMath.h"
 #include "core/GTemplate.h"
 
@@ -25,6 +26,15 @@ struct SMeshVertex
     Vec3 Tangent;   // second direction, the shaders' three-component second texture-coordinate set
     float TangentW; // the tree builder's tangent handedness; 1.0 from model import
     float Tag;      // read by nothing: the tree builder stores its tag's bit pattern here
+
+    // The 13 floats in field order, each big-endian: 52 bytes in a stream, read or written.
+    static void Serialize(FArchive& a, SMeshVertex& v)
+    {
+        float* fields[13] = {&v.Pos.x, &v.Pos.y, &v.Pos.z, &v.Tex.x, &v.Tex.y, &v.Normal.x, &v.Normal.y,
+                             &v.Normal.z, &v.Tangent.x, &v.Tangent.y, &v.Tangent.z, &v.TangentW, &v.Tag};
+        for (float* f : fields)
+            FArchive::SerializeBE32(a, *f);
+    }
 };
 static_assert(sizeof(SMeshVertex) == 52, "vertex buffer stride");
 
@@ -33,6 +43,14 @@ struct GSkinVertex
 {
     float Weights[4];  // bone weights
     u8 Bones[4];       // positions in the mesh's bone array
+
+    // The four weights big-endian, then the four bone bytes in order: 20 bytes in a stream.
+    static void Serialize(FArchive& a, GSkinVertex& s)
+    {
+        for (float& w : s.Weights)
+            FArchive::SerializeBE32(a, w);
+        FArchive::SerializeBytes(a, s.Bones, 4);
+    }
 };
 static_assert(sizeof(GSkinVertex) == 20, "skin buffer stride");
 

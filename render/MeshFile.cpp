@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-static const u32 kVertexBytes = 72;     // 13 floats, 4 weights, 4 bone bytes
+static const u32 kVertexBytes = 72;     // a vertex (52 bytes) and its skin record (20)
 static const u32 kPartMinBytes = 20;    // empty name and four numbers
 static const u32 kBoneMinBytes = 72;    // two empty names and 16 floats
 
@@ -42,20 +42,6 @@ static EMeshFileStatus ReadCount(FByteReader& reader, u32 recordBytes, u32& coun
     return MESHFILE_OK;
 }
 
-static void ReadVertex(FByteReader& reader, SMeshVertex& v, GSkinVertex& s)
-{
-    float f[13];
-    ReadFloats(reader, f, 13);
-    v.Pos = {f[0], f[1], f[2]};
-    v.Tex = {f[3], f[4]};
-    v.Normal = {f[5], f[6], f[7]};
-    v.Tangent = {f[8], f[9], f[10]};
-    v.TangentW = f[11];
-    v.Tag = f[12];
-    ReadFloats(reader, s.Weights, 4);
-    FArchive::SerializeBytes(reader, s.Bones, 4);
-}
-
 static EMeshFileStatus ReadGeometry(FByteReader& reader, GMesh& mesh)
 {
     u32 nV = 0;
@@ -65,7 +51,10 @@ static EMeshFileStatus ReadGeometry(FByteReader& reader, GMesh& mesh)
     mesh.Vertices.Resize(nV);
     mesh.Skin.Resize(nV);
     for (u32 i = 0; i < nV; i++)
-        ReadVertex(reader, mesh.Vertices[i], mesh.Skin[i]);
+    {
+        SMeshVertex::Serialize(reader, mesh.Vertices[i]);
+        GSkinVertex::Serialize(reader, mesh.Skin[i]);
+    }
     u32 nI = 0;
     status = ReadCount(reader, 4, nI);
     if (status != MESHFILE_OK)

@@ -1,4 +1,5 @@
 #include "core/GArchive.h"
+#include "render/GameMesh.h"
 
 #include <gtest/gtest.h>
 
@@ -97,53 +98,29 @@ INSTANTIATE_TEST_SUITE_P(Archive, ArchiveStrings,
                          testing::Values(StringCase{0, false, 0}, StringCase{31, false, 0},
                                          StringCase{32, true, 33}, StringCase{100, true, 101}));
 
-// A 52-byte mesh vertex and a 20-byte skin record, as the mesh files hold them.
-struct TestMeshVertex
-{
-    float f[13];
-};
-
-struct TestSkinVertex
-{
-    float weights[4];
-    u8 bones[4];
-};
-
-void SerializeVertex(FArchive& a, TestMeshVertex& v)
-{
-    for (float& f : v.f)
-        FArchive::SerializeBE32(a, f);
-}
-
-void SerializeSkin(FArchive& a, TestSkinVertex& s)
-{
-    for (float& w : s.weights)
-        FArchive::SerializeBE32(a, w);
-    for (u8& b : s.bones)
-        a.Serialize(&b, 1);
-}
-
 TEST(Archive, VertexRecordsHaveFixedSizes)
 {
-    TestMeshVertex vertex;
-    for (int i = 0; i < 13; i++)
-        vertex.f[i] = i * 0.5f - 3.0f;
-    TestSkinVertex skin = {{0.5f, 0.25f, 0.125f, 0.125f}, {1, 2, 63, 0}};
+    // Fields in order hold -3, -2.5, ... 3.
+    SMeshVertex vertex = {{-3.0f, -2.5f, -2.0f}, {-1.5f, -1.0f}, {-0.5f, 0.0f, 0.5f}, {1.0f, 1.5f, 2.0f}, 2.5f, 3.0f};
+    GSkinVertex skin = {{0.5f, 0.25f, 0.125f, 0.125f}, {1, 2, 63, 0}};
     GArray<u8> stream;
     FByteWriter writer(stream);
-    SerializeVertex(writer, vertex);
+    SMeshVertex::Serialize(writer, vertex);
     EXPECT_EQ(stream.Size(), 52u);
-    SerializeSkin(writer, skin);
+    GSkinVertex::Serialize(writer, skin);
     EXPECT_EQ(stream.Size(), 72u);
+    EXPECT_EQ(std::vector<u8>(stream.data, stream.data + 4), (std::vector<u8>{0xC0, 0x40, 0, 0}));
+    EXPECT_EQ(std::vector<u8>(stream.data + 12, stream.data + 16), (std::vector<u8>{0xBF, 0xC0, 0, 0}));
+    EXPECT_EQ(std::vector<u8>(stream.data + 48, stream.data + 52), (std::vector<u8>{0x40, 0x40, 0, 0}));
     EXPECT_EQ(std::vector<u8>(stream.data + 52, stream.data + 56), (std::vector<u8>{0x3F, 0, 0, 0}));
     EXPECT_EQ(std::vector<u8>(stream.data + 68, stream.data + 72), (std::vector<u8>{1, 2, 63, 0}));
 
     FByteReader reader(stream);
-    TestMeshVertex vertexRead;
-    TestSkinVertex skinRead;
-    SerializeVertex(reader, vertexRead);
+    SMeshVertex vertexRead;
+    GSkinVertex skinRead;
+    SMeshVertex::Serialize(reader, vertexRead);
     EXPECT_EQ(reader.Tell(), 52);
-    SerializeSkin(reader, skinRead);
+    GSkinVertex::Serialize(reader, skinRead);
     EXPECT_EQ(memcmp(&vertexRead, &vertex, sizeof(vertex)), 0);
     EXPECT_EQ(memcmp(&skinRead, &skin, sizeof(skin)), 0);
     EXPECT_EQ(reader.Tell(), 72);
