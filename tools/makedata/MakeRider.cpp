@@ -12,6 +12,8 @@
  */
 #include "MakeData.h"
 #include "ModelData.h"
+#include "core/GArchive.h"
+#include "render/GameMesh.h"
 
 #include <cmath>
 
@@ -286,20 +288,36 @@ void BuildSword(SPartBuilder& b)
            0.25f);
 }
 
-void WriteVertex(MD_BigEndian& out, const SVert& v)
+// The archive's 32-bit value and string forms, from values the writer does not change.
+void Put32(FArchive& out, uint32_t value)
+{
+    FArchive::SerializeBE32(out, value);
+}
+
+void PutFloat(FArchive& out, float value)
+{
+    FArchive::SerializeBE32(out, value);
+}
+
+void PutString(FArchive& out, const char* text)
+{
+    GString s(text);
+    FArchive::SerializeString(out, s);
+}
+
+void PutMagic(FArchive& out, const char* magic)
+{
+    char bytes[4] = {magic[0], magic[1], magic[2], magic[3]};
+    FArchive::SerializeBytes(out, bytes, 4);
+}
+
+void WriteVertex(FArchive& out, const SVert& v)
 {
     MD_Vec3 t = MD_Perpendicular(v.n);
-    const float f[13] = {v.p.x, v.p.y, v.p.z, v.u, v.v, v.n.x, v.n.y, v.n.z, t.x, t.y, t.z, 1.0f, 0.0f};
-    for (float x : f)
-        out.F32(x);
-    out.F32(v.weight[0]);
-    out.F32(v.weight[1]);
-    out.F32(0.0f);
-    out.F32(0.0f);
-    out.U8(v.bone[0]);
-    out.U8(v.bone[1]);
-    out.U8(0);
-    out.U8(0);
+    SMeshVertex vertex = {{v.p.x, v.p.y, v.p.z}, {v.u, v.v}, {v.n.x, v.n.y, v.n.z}, {t.x, t.y, t.z}, 1.0f, 0.0f};
+    GSkinVertex skin = {{v.weight[0], v.weight[1], 0.0f, 0.0f}, {v.bone[0], v.bone[1], 0, 0}};
+    SMeshVertex::Serialize(out, vertex);
+    GSkinVertex::Serialize(out, skin);
 }
 
 std::vector<unsigned char> RiderMesh()
@@ -308,43 +326,44 @@ std::vector<unsigned char> RiderMesh()
     BuildBody(parts[0]);
     BuildSword(parts[1]);
     const char* names[2] = {"Body", "Sword"};
-    MD_BigEndian out;
-    out.Raw("KVAM", 4);
-    out.U32((uint32_t)(parts[0].verts.size() + parts[1].verts.size()));
+    GArray<u8> bytes;
+    FByteWriter out(bytes);
+    PutMagic(out, "KVAM");
+    Put32(out, (uint32_t)(parts[0].verts.size() + parts[1].verts.size()));
     for (const SPartBuilder& p : parts)
         for (const SVert& v : p.verts)
             WriteVertex(out, v);
-    out.U32((uint32_t)(parts[0].tris.size() + parts[1].tris.size()));
+    Put32(out, (uint32_t)(parts[0].tris.size() + parts[1].tris.size()));
     // Clockwise seen from outside; indices relative to their part's first vertex.
     for (const SPartBuilder& p : parts)
         for (size_t i = 0; i < p.tris.size(); i += 3)
         {
-            out.U32(p.tris[i]);
-            out.U32(p.tris[i + 2]);
-            out.U32(p.tris[i + 1]);
+            Put32(out, p.tris[i]);
+            Put32(out, p.tris[i + 2]);
+            Put32(out, p.tris[i + 1]);
         }
-    out.U32(2);
+    Put32(out, 2);
     uint32_t base = 0, first = 0;
     for (int i = 0; i < 2; i++)
     {
-        out.Str(names[i]);
-        out.U32(base);
-        out.U32(first);
-        out.U32((uint32_t)parts[i].verts.size());
-        out.U32((uint32_t)parts[i].tris.size() / 3);
+        PutString(out, names[i]);
+        Put32(out, base);
+        Put32(out, first);
+        Put32(out, (uint32_t)parts[i].verts.size());
+        Put32(out, (uint32_t)parts[i].tris.size() / 3);
         base += (uint32_t)parts[i].verts.size();
         first += (uint32_t)parts[i].tris.size();
     }
-    out.U32(BoneCount);
+    Put32(out, BoneCount);
     for (const SBone& bone : kBones)
     {
-        out.Str(bone.name);
-        out.Str(bone.parent >= 0 ? kBones[bone.parent].name : "");
+        PutString(out, bone.name);
+        PutString(out, bone.parent >= 0 ? kBones[bone.parent].name : "");
         const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, bone.joint.x, bone.joint.y, bone.joint.z, 1};
         for (float x : m)
-            out.F32(x);
+            PutFloat(out, x);
     }
-    return out.bytes;
+    return MD_Bytes(bytes);
 }
 
 // ---- animations ----
@@ -379,24 +398,20 @@ struct STrack
 
 std::vector<unsigned char> AnimFile(float length, const std::vector<STrack>& tracks)
 {
-    MD_BigEndian out;
-    out.Raw("ANFL", 4);
-    out.F32(length);
-    out.U32((uint32_t)tracks.size());
+    GArray<u8> bytes;
+    FByteWriter out(bytes);
+    PutMagic(out, "ANFL");
+    PutFloat(out, length);
+    Put32(out, (uint32_t)tracks.size());
     for (const STrack& t : tracks)
     {
-        out.Str(kBones[t.bone].name);
-        out.U32((uint32_t)t.keys.size());
+        PutString(out, kBones[t.bone].name);
+        Put32(out, (uint32_t)t.keys.size());
         for (const auto& k : t.keys)
-        {
-            out.F32(k.first);
-            out.F32(k.second.x);
-            out.F32(k.second.y);
-            out.F32(k.second.z);
-            out.F32(k.second.w);
-        }
+            for (float f : {k.first, k.second.x, k.second.y, k.second.z, k.second.w})
+                PutFloat(out, f);
     }
-    return out.bytes;
+    return MD_Bytes(bytes);
 }
 
 const float kLoopLength = 2.0f;  // idle, left and right share it

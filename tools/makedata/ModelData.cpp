@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 MD_Vec3 MD_Add(MD_Vec3 a, MD_Vec3 b)
 {
@@ -44,23 +43,9 @@ MD_Vec3 MD_Perpendicular(MD_Vec3 n)
     return MD_Normalize(MD_Cross(other, n));
 }
 
-void MD_BigEndian::U32(uint32_t v)
+std::vector<unsigned char> MD_Bytes(const GArray<u8>& bytes)
 {
-    for (int i = 3; i >= 0; i--)
-        bytes.push_back((v >> (8 * i)) & 0xFF);
-}
-
-void MD_BigEndian::F32(float f)
-{
-    uint32_t v;
-    memcpy(&v, &f, 4);
-    U32(v);
-}
-
-void MD_BigEndian::Str(const std::string& s)
-{
-    U32((uint32_t)s.size());
-    Raw(s.data(), s.size());
+    return std::vector<unsigned char>(bytes.data, bytes.data + bytes.Size());
 }
 
 std::vector<unsigned char> MD_EncodePng(int width, int height, const std::vector<unsigned char>& rgba)

@@ -1,8 +1,10 @@
 /*
- * Shared pieces of the model and texture writers: small vector math, big-endian
- * output in the layout of the game's archives, PNG encoding and value noise.
+ * Shared pieces of the model and texture writers: small vector math, the bytes
+ * of the game's own archive writer, PNG encoding and value noise.
  */
 #pragma once
+#include "core/GTemplate.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,17 +23,8 @@ MD_Vec3 MD_Normalize(MD_Vec3 a);
 // A unit vector at right angles to the unit vector n.
 MD_Vec3 MD_Perpendicular(MD_Vec3 n);
 
-// Appends values most significant byte first; strings as a u32 length and the bytes.
-struct MD_BigEndian
-{
-    std::vector<unsigned char> bytes;
-
-    void U32(uint32_t v);
-    void F32(float f);
-    void U8(unsigned char v) { bytes.push_back(v); }
-    void Raw(const char* text, size_t n) { bytes.insert(bytes.end(), text, text + n); }
-    void Str(const std::string& s);
-};
+// The bytes an archive writer gathered, as MD_WriteFile takes them.
+std::vector<unsigned char> MD_Bytes(const GArray<u8>& bytes);
 
 // width x height RGBA pixels, row 0 first in the file, as PNG bytes.
 std::vector<unsigned char> MD_EncodePng(int width, int height, const std::vector<unsigned char>& rgba);
