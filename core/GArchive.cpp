@@ -2,11 +2,10 @@
 
 #include <cstring>
 
-// Bytes src still holds behind its position.
-static u32 Remaining(FArchive& src)
+u32 FArchive::Remaining()
 {
-    s32 total = src.TotalSize();
-    s32 at = src.Tell() > 0 ? src.Tell() : 0;
+    s32 total = TotalSize();
+    s32 at = Tell() > 0 ? Tell() : 0;
     G_ASSERT(total >= 0);
     return total > at ? (u32)(total - at) : 0;
 }
@@ -14,7 +13,7 @@ static u32 Remaining(FArchive& src)
 void FArchive::CopyFrom(FArchive& src)
 {
     G_ASSERT(src.m_bIsReader && m_bIsWriter);
-    u32 n = Remaining(src);
+    u32 n = src.Remaining();
     if (n == 0)
         return;
     GArray<u8> temporary;
@@ -36,7 +35,7 @@ static bool StreamHolds(FArchive& a, u32 length)
         return false;
     if (a.Tell() < 0 || a.TotalSize() < 0)
         return true;
-    return length <= Remaining(a);
+    return length <= a.Remaining();
 }
 
 void FArchive::SerializeString(FArchive& a, GString& s)
@@ -76,7 +75,7 @@ void FByteReader::Serialize(void* data, u32 size)
 void FByteReader::CopyFrom(FArchive& src)
 {
     G_ASSERT(src.m_bIsReader);
-    u32 n = Remaining(src);
+    u32 n = src.Remaining();
     bytes->Resize(n);
     if (n > 0)
         src.Serialize(bytes->data, n);

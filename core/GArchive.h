@@ -36,6 +36,8 @@ struct FArchive
     virtual void CopyFrom(FArchive& src);
 
     bool Overrun() const { return m_bOverrun; }
+    // Bytes the stream still holds behind the position; only for archives that have a size.
+    u32 Remaining();
 
     // A 4-byte integer or float, most significant byte first.
     template <class T>

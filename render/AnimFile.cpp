@@ -8,11 +8,6 @@
 static const u32 kKeyBytes = 20;       // f32 time, then x, y, z, w
 static const u32 kMinTrackBytes = 8;   // empty bone name and the key count
 
-static u32 Remaining(FByteReader& reader)
-{
-    return reader.bytes->Size() - reader.position;
-}
-
 static float ReadFloat(FByteReader& reader)
 {
     float value = 0.0f;
@@ -36,7 +31,7 @@ static EAnimFileStatus ReadTrack(FByteReader& reader, float length, GString& bon
         return ANIMFILE_TRUNCATED;
     if (keyCount == 0)
         return ANIMFILE_NO_KEYS;
-    if (keyCount > Remaining(reader) / kKeyBytes)
+    if (keyCount > reader.Remaining() / kKeyBytes)
         return ANIMFILE_TRUNCATED;
     out.Time = length;
     out.Weight = 1.0f;
@@ -75,7 +70,7 @@ EAnimFileStatus Anim_ParseFile(GArray<u8>& bytes, GAnimation& out)
         return ANIMFILE_BAD_LENGTH;
     if (trackCount == 0)
         return ANIMFILE_NO_TRACKS;
-    if (trackCount > Remaining(reader) / kMinTrackBytes)
+    if (trackCount > reader.Remaining() / kMinTrackBytes)
         return ANIMFILE_TRUNCATED;
     for (u32 t = 0; t < trackCount; t++)
     {

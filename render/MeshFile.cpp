@@ -8,11 +8,6 @@ static const u32 kVertexBytes = 72;     // a vertex (52 bytes) and its skin reco
 static const u32 kPartMinBytes = 20;    // empty name and four numbers
 static const u32 kBoneMinBytes = 72;    // two empty names and 16 floats
 
-static u32 Remaining(FByteReader& reader)
-{
-    return reader.bytes->Size() - reader.position;
-}
-
 static u32 ReadU32(FByteReader& reader)
 {
     u32 value = 0;
@@ -37,7 +32,7 @@ static EMeshFileStatus ReadCount(FByteReader& reader, u32 recordBytes, u32& coun
         return MESHFILE_TRUNCATED;
     if (count == 0)
         return MESHFILE_ZERO_COUNT;
-    if (count > Remaining(reader) / recordBytes)
+    if (count > reader.Remaining() / recordBytes)
         return MESHFILE_TRUNCATED;
     return MESHFILE_OK;
 }

@@ -120,12 +120,14 @@ TEST(Archive, VertexRecordsHaveFixedSizes)
     GSkinVertex skinRead;
     SMeshVertex::Serialize(reader, vertexRead);
     EXPECT_EQ(reader.Tell(), 52);
+    EXPECT_EQ(reader.Remaining(), 20u);
     GSkinVertex::Serialize(reader, skinRead);
     EXPECT_EQ(memcmp(&vertexRead, &vertex, sizeof(vertex)), 0);
     EXPECT_EQ(memcmp(&skinRead, &skin, sizeof(skin)), 0);
     EXPECT_EQ(reader.Tell(), 72);
     EXPECT_EQ(reader.TotalSize(), 72);
     EXPECT_TRUE(reader.AtEnd());
+    EXPECT_EQ(reader.Remaining(), 0u);
     EXPECT_FALSE(reader.Overrun());
 }
 
