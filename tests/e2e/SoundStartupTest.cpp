@@ -35,18 +35,26 @@ struct SSoundEnvironment
     }
 };
 
-TEST(SoundStartup, WithoutAnAudioDeviceTheGameGoesOnSilent)
+// Starts the game with the sound library's driver and settings file, closes it with Alt+F4
+// once its window is up and takes what it printed.
+void RunUntilAltF4(const char* drivers, const char* conf, std::string& output)
 {
     SGameRun run;
     {
-        SSoundEnvironment silent("wave", nullptr);
+        SSoundEnvironment sound(drivers, conf);
         run = E2E_Start();
     }
     unsigned long window = E2E_WaitWindow();
     ASSERT_NE(window, 0u) << E2E_ReadFile(run.output);
     E2E_HoldKeys("alt+F4");
     EXPECT_EQ(E2E_Wait(run), 0);
-    std::string output = E2E_ReadFile(run.output);
+    output = E2E_ReadFile(run.output);
+}
+
+TEST(SoundStartup, WithoutAnAudioDeviceTheGameGoesOnSilent)
+{
+    std::string output;
+    ASSERT_NO_FATAL_FAILURE(RunUntilAltF4("wave", nullptr, output));
     const std::string question = "alcOpenDevice failed - default device could not be opened\n\n"
                                  "Do you want to continue without sound?\n";
     size_t asked = output.find(question);
@@ -61,16 +69,8 @@ TEST(SoundStartup, WithAnOutputFileTheSoundSystemOpensAndClosesCleanly)
     std::string dir = mkdtemp(tmpl);
     std::string conf = dir + "/alsoft.conf", out = dir + "/out.wav";
     E2E_Command("printf '[wave]\\nfile = " + out + "\\n' > " + conf);
-    SGameRun run;
-    {
-        SSoundEnvironment wave("wave", conf.c_str());
-        run = E2E_Start();
-    }
-    unsigned long window = E2E_WaitWindow();
-    ASSERT_NE(window, 0u) << E2E_ReadFile(run.output);
-    E2E_HoldKeys("alt+F4");
-    EXPECT_EQ(E2E_Wait(run), 0);
-    std::string output = E2E_ReadFile(run.output);
+    std::string output;
+    ASSERT_NO_FATAL_FAILURE(RunUntilAltF4("wave", conf.c_str(), output));
     EXPECT_EQ(output.find("continue without sound"), std::string::npos) << output;
     EXPECT_NE(output.find("It ends here...\n"), std::string::npos) << output;
     std::string wave = E2E_ReadFile(out);
