@@ -11,6 +11,7 @@
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 static void Sleep(double seconds)
 {
@@ -39,11 +40,23 @@ std::string E2E_ReadFile(const std::string& path)
     return ss.str();
 }
 
+// Folders made for runs, removed when the test process ends.
+static std::vector<std::string> s_RunFolders;
+
+static void RemoveRunFolders()
+{
+    for (const std::string& dir : s_RunFolders)
+        E2E_Command("rm -rf '" + dir + "'");
+}
+
 SGameRun E2E_Start(bool isolate, bool withDisplay)
 {
     SGameRun run;
     char tmpl[] = "/tmp/skv-e2e-XXXXXX";
     std::string dir = mkdtemp(tmpl);
+    if (s_RunFolders.empty())
+        atexit(RemoveRunFolders);
+    s_RunFolders.push_back(dir);
     run.output = dir + "/stdout.txt";
     std::string exe = SKELVARN_EXE;
     if (isolate)
