@@ -255,17 +255,18 @@ Vec2 F_ReadVec2(const GString& text, s32& pos)
     return v;
 }
 
+Vec3 F_ReadVec3(const GString& text, s32& pos)
+{
+    Vec2 xy = F_ReadVec2(text, pos);
+    F_CheckChar(text, pos, ';');
+    return {xy.x, xy.y, F_ReadFloat(text, pos, 0)};
+}
+
 Vec4 F_ReadVec4(const GString& text, s32& pos)
 {
-    Vec4 v;
-    v.x = F_ReadFloat(text, pos, 0);
+    Vec3 xyz = F_ReadVec3(text, pos);
     F_CheckChar(text, pos, ';');
-    v.y = F_ReadFloat(text, pos, 0);
-    F_CheckChar(text, pos, ';');
-    v.z = F_ReadFloat(text, pos, 0);
-    F_CheckChar(text, pos, ';');
-    v.w = F_ReadFloat(text, pos, 0);
-    return v;
+    return {xyz.x, xyz.y, xyz.z, F_ReadFloat(text, pos, 0)};
 }
 
 bool F_SkipLine(const GString& text, s32& pos)

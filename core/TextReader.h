@@ -44,8 +44,9 @@ GString F_ReadString(const GString& text, s32& pos, F_CharPredicate accept);
 // True and one past ch when text[pos] is ch; false and pos unchanged otherwise.
 bool F_CheckChar(const GString& text, s32& pos, char ch);
 
-// x;y and x;y;z;w, non-strict floats; a missing ';' is logged and reading goes on.
+// x;y, x;y;z and x;y;z;w, non-strict floats; a missing ';' is logged and reading goes on.
 Vec2 F_ReadVec2(const GString& text, s32& pos);
+Vec3 F_ReadVec3(const GString& text, s32& pos);
 Vec4 F_ReadVec4(const GString& text, s32& pos);
 
 // Moves just behind the next line feed (true) or to the length (false).

@@ -12,13 +12,7 @@ u32 g_EntityTypeCount = 0;
 Vec3 Entity_ParseVec3(const GString& value)
 {
     s32 pos = 0;
-    Vec3 v;
-    v.x = F_ReadFloat(value, pos, 0);
-    F_CheckChar(value, pos, ';');
-    v.y = F_ReadFloat(value, pos, 0);
-    F_CheckChar(value, pos, ';');
-    v.z = F_ReadFloat(value, pos, 0);
-    return v;
+    return F_ReadVec3(value, pos);
 }
 
 CEntity::CEntity(GPropertyMap& props) : type(nullptr), position{0, 0, 0}
