@@ -61,7 +61,7 @@ bool C_HandleEvent(const SDL_Event& event)
     case SDL_MOUSEMOTION:
         g_MouseX = event.motion.x;
         g_MouseY = event.motion.y;
-        Input_OnAxis(C_INPUT_MOUSE_X, event.motion.x * (1.0f / 1024));
+        Input_OnAxis(C_INPUT_MOUSE_X, event.motion.x * (1.0f / C_WINDOW_WIDTH));
         Input_OnAxis(C_INPUT_MOUSE_Y, event.motion.y / 576.0f);
         break;
     case SDL_MOUSEBUTTONDOWN:

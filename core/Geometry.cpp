@@ -4,12 +4,6 @@
 
 static const float kEpsilon = 0.0001f;
 
-static Vec3 Normalized(Vec3 v)
-{
-    v.Normalize();
-    return v;
-}
-
 static Vec3 TransformPoint(const Mat4& m, const Vec3& p)
 {
     Vec4 r = Mat4_TransformVec4(m, {p.x, p.y, p.z, 1.0f});
@@ -88,7 +82,7 @@ void Ray_ToLocal(Ray& ray, const Mat4& m)
     Vec3 p2 = ray.origin + ray.dir * 512.0f;
     ray.origin = TransformPoint(inv, ray.origin);
     Vec3 q = TransformPoint(inv, p2);
-    ray.dir = Normalized(q - ray.origin);
+    ray.dir = Vec3_Normalized(q - ray.origin);
 }
 
 bool Ray_Triangle(const Vec3& A, const Vec3& B, const Vec3& C, const Ray& ray, float* t)
@@ -152,9 +146,9 @@ bool Poly_GetPlane(const GArray<Vec3>& points, Plane& out)
     if (points.Size() < 3)
         return false;
     const Vec3& p0 = points[0];
-    Vec3 a = Normalized(points[1] - p0);
-    Vec3 b = Normalized(points[2] - p0);
-    Vec3 n = Normalized(Vec3_Cross(a, b));
+    Vec3 a = Vec3_Normalized(points[1] - p0);
+    Vec3 b = Vec3_Normalized(points[2] - p0);
+    Vec3 n = Vec3_Normalized(Vec3_Cross(a, b));
     float d = Vec3_Dot(n, p0);
     for (u32 i = 3; i < points.Size(); i++)
         if (fabsf(Vec3_Dot(n, points[i]) - d) > kEpsilon)
@@ -185,8 +179,8 @@ static bool RemoveCollinear(GArray<Vec3>& points)
     {
         const Vec3& prev = points[(i + n - 1) % n];
         const Vec3& next = points[(i + 1) % n];
-        Vec3 a = Normalized(points[i] - prev);
-        Vec3 b = Normalized(next - points[i]);
+        Vec3 a = Vec3_Normalized(points[i] - prev);
+        Vec3 b = Vec3_Normalized(next - points[i]);
         if (fabsf(Vec3_Dot(a, b)) >= 0.9999f)
         {
             points.RemoveRange(i, i);

@@ -39,7 +39,7 @@ static void StartVideo()
         C_FatalError("! SDL Initialization error !\nSDL says: %s\n", SDL_GetError());
     printf("SDL successfully initialized\n");
     SDL_EnableUNICODE(1);
-    if (!SDL_SetVideoMode(1024, 576, 32, SDL_OPENGL))
+    if (!SDL_SetVideoMode(C_WINDOW_WIDTH, C_WINDOW_HEIGHT, 32, SDL_OPENGL))
     {
         printf("! Video mode error !\n");
         C_FatalError("! SDL Video mode error !\nSDL says: %s\n", SDL_GetError());
@@ -75,13 +75,13 @@ static void DrawDiagnostics(double now, double frameTime, float alpha, int frame
     u32 program = Shader_GetProgram("GUI", "GUI", GArray<const char*>());
     glUseProgram(program);
     g_ViewMatrix = Mat4_Identity();
-    g_ProjectionMatrix = Mat4_Ortho(0, 1024, 0, 576, -1, 1);
+    g_ProjectionMatrix = Mat4_Ortho(0, (float)C_WINDOW_WIDTH, 0, (float)C_WINDOW_HEIGHT, -1, 1);
     Shader_SetViewMatrix(program);
     Shader_SetProjectionMatrix(program);
     GString text;
     text.Format(512, "Time: %f\nDelta: %f\nBlendDelta: %f\nFPS: %d", (double)(float)now, (double)(float)frameTime,
                 (double)alpha, frameRate);
-    g_Font->DrawText(text.data, 0xFFFFFFFFu, 0, 0, 1024, 0, 576, 14);
+    g_Font->DrawText(text.data, 0xFFFFFFFFu, 0, 0, C_WINDOW_WIDTH, 0, C_WINDOW_HEIGHT, 14);
 }
 
 static void RunLoop()

@@ -134,7 +134,7 @@ Mat4 Mat4_RotateZToDir(const Vec3& dir)
     if (dir.x == 0.0f && dir.y == 0.0f && dir.z == 1.0f)
         return Mat4_Identity();
     if (dir.x == 0.0f && dir.y == 0.0f && dir.z == -1.0f)
-        return Mat4_RotationX(3.1415927f);
+        return Mat4_RotationX(C_PI);
     return Mat4_AxisAngle(Vec3_Cross(dir, {0.0f, 0.0f, 1.0f}), acosf(dir.z));
 }
 

@@ -92,3 +92,9 @@ Vec3 Quat_RotateVector(const Quat& q, const Vec3& v)
     Vec4 r = Mat4_TransformVec4(Mat4_FromQuat(q), {v.x, v.y, v.z, 1.0f});
     return {r.x, r.y, r.z};
 }
+
+Quat Quat_Normalized(Quat q)
+{
+    q.Normalize();
+    return q;
+}

@@ -17,6 +17,8 @@ struct Quat
     void Normalize();
 };
 
+// A unit-length copy of q; a zero-length quaternion stays unchanged.
+Quat Quat_Normalized(Quat q);
 // The Hamilton product b*a.
 Quat Quat_Multiply(const Quat& a, const Quat& b);
 // (axis*sin(angle/2), cos(angle/2)); the axis is taken as given, not normalised.

@@ -1,5 +1,5 @@
 /*
- * Fixed-size integer names used across the engine.
+ * Fixed-size integer names and the few constants used across the engine.
  */
 #pragma once
 #include <cstdint>
@@ -13,3 +13,10 @@ typedef int16_t  s16;
 typedef int32_t  s32;
 typedef int64_t  s64;
 typedef int32_t  INT32;
+
+// The window and every overlay are this many pixels.
+const int C_WINDOW_WIDTH = 1024;
+const int C_WINDOW_HEIGHT = 576;
+
+// pi in float, as every angle formula uses it.
+const float C_PI = 3.1415927f;

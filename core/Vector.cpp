@@ -101,3 +101,9 @@ u32 Vec4_ToRGBA8(const Vec4& colour)
     return (ChannelByte(colour.w) << 24) + (ChannelByte(colour.z) << 16) +
            (ChannelByte(colour.y) << 8) + ChannelByte(colour.x);
 }
+
+Vec3 Vec3_Normalized(Vec3 v)
+{
+    v.Normalize();
+    return v;
+}

@@ -53,6 +53,8 @@ struct Vec4
     Vec4 operator-() const { return {-x, -y, -z, -w}; }
 };
 
+// A unit-length copy of v; an exactly zero vector stays zero.
+Vec3 Vec3_Normalized(Vec3 v);
 // (a.y*b.y + a.x*b.x) + a.z*b.z.
 float Vec3_Dot(const Vec3& a, const Vec3& b);
 // (a.y*b.z - a.z*b.y, a.z*b.x - a.x*b.z, a.x*b.y - a.y*b.x).

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 
-static const float kPi = 3.1415927f;
 static const s32 TRUE = 1, FALSE = 0;
 static const int kMaxLoops = 10000;        // passes of one repeat, branch or leaf loop
 static const u32 kMaxSubdivisions = 1024;  // points or steps of one tube
@@ -126,7 +125,7 @@ u32 Count(float v)
 
 float Radians(float degrees)
 {
-    return degrees / 180.0f * kPi;
+    return degrees / 180.0f * C_PI;
 }
 
 // One run of the statement loop over one description.

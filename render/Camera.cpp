@@ -26,17 +26,11 @@ void Cam_Interpolate(float alpha)
         out[i] = prev[i] + (cur[i] - prev[i]) * alpha;
 }
 
-static Vec3 Normalized(Vec3 v)
-{
-    v.Normalize();
-    return v;
-}
-
 void Cam_LookAtMatrix(Mat4& out)
 {
     const SCameraState& c = g_Camera;
-    Vec3 f = Normalized(c.Target - c.Position);
-    Vec3 s = Normalized(Vec3_Cross(f, c.Up));
+    Vec3 f = Vec3_Normalized(c.Target - c.Position);
+    Vec3 s = Vec3_Normalized(Vec3_Cross(f, c.Up));
     Vec3 u = Vec3_Cross(s, f);
     Mat4 r = Mat4_Identity();
     r.m[0] = s.x;
@@ -70,10 +64,10 @@ static SCamBasis Basis()
 {
     const SCameraState& cam = g_Camera;
     SCamBasis b;
-    b.f = Normalized(cam.Target - cam.Position);
-    b.s = Normalized(Vec3_Cross(b.f, Normalized(cam.Up)));
+    b.f = Vec3_Normalized(cam.Target - cam.Position);
+    b.s = Vec3_Normalized(Vec3_Cross(b.f, Vec3_Normalized(cam.Up)));
     b.u = Vec3_Cross(b.s, b.f);
-    b.t = tanf(cam.Fov / 180.0f * 3.1415927f * 0.5f);
+    b.t = tanf(cam.Fov / 180.0f * C_PI * 0.5f);
     b.th = b.t * cam.Aspect;
     b.c = cam.Position + b.f;
     return b;
@@ -88,7 +82,7 @@ static Plane PlaneNormalD(const Vec3& n, float d)
 static Plane SidePlane(const Vec3& corner1, const Vec3& corner2)
 {
     const Vec3& eye = g_Camera.Position;
-    Vec3 n = Normalized(Vec3_Cross(corner1 - eye, corner2 - eye));
+    Vec3 n = Vec3_Normalized(Vec3_Cross(corner1 - eye, corner2 - eye));
     return PlaneNormalD(n, Vec3_Dot(n, eye));
 }
 
@@ -118,7 +112,7 @@ void Cam_BuildOrthoFrustum(Plane out[6])
     const SCameraState& cam = g_Camera;
     SCamBasis b = Basis();
     const Vec3& p = cam.Position;
-    Vec3 u = Normalized(b.u);
+    Vec3 u = Vec3_Normalized(b.u);
     out[0] = PlaneNormalD(b.f, Vec3_Dot(b.f, p) + cam.Far);
     out[1] = PlaneNormalD(-b.f, Vec3_Dot(-b.f, p) - cam.Near);
     out[2] = PlaneNormalD(-b.s, Vec3_Dot(-b.s, p) + cam.Fov * 0.5f);
@@ -129,12 +123,12 @@ void Cam_BuildOrthoFrustum(Plane out[6])
 
 static float PixelToX(float x)
 {
-    return x / CAM_WINDOW_WIDTH * 2.0f - 1.0f;
+    return x / (float)C_WINDOW_WIDTH * 2.0f - 1.0f;
 }
 
 static float PixelToY(float y)
 {
-    return 1.0f - 2.0f * y / CAM_WINDOW_HEIGHT;
+    return 1.0f - 2.0f * y / (float)C_WINDOW_HEIGHT;
 }
 
 void Cam_MouseRay(Ray& out)
@@ -143,7 +137,7 @@ void Cam_MouseRay(Ray& out)
     float x = PixelToX(g_MouseX);
     float y = PixelToY(g_MouseY);
     out.origin = g_Camera.Position;
-    out.dir = Normalized(b.f + b.s * (x * b.th) + b.u * (y * b.t));
+    out.dir = Vec3_Normalized(b.f + b.s * (x * b.th) + b.u * (y * b.t));
 }
 
 void Cam_BoxSelectFrustum(const Vec2& start, Plane out[6])

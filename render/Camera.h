@@ -12,9 +12,6 @@
 #pragma once
 #include "core/GMath.h"
 
-#define CAM_WINDOW_WIDTH 1024.0f
-#define CAM_WINDOW_HEIGHT 576.0f
-
 struct SCameraState
 {
     Vec3 Position;  // eye point, render units

@@ -40,9 +40,9 @@ void Draw_TexturedArray(const STexVertex* vertices, u32 count, u32 mode)
 static STexVertex SpherePoint(int i, int j, float r)
 {
     float v = (float)i * 0.0625f;
-    float a = v * 3.1415927f - 1.5707964f;
+    float a = v * C_PI - C_PI * 0.5f;
     float u = (float)j * 0.0625f;
-    float b = 2.0f * 3.1415927f * u;
+    float b = 2.0f * C_PI * u;
     return {cosf(b) * cosf(a) * r, sinf(b) * cosf(a) * r, sinf(a) * r, u, v};
 }
 
@@ -172,19 +172,13 @@ void Draw_BillboardQuads(const SSpriteVertex* vertices, u32 count)
     DisableTexCoords();
 }
 
-static Vec3 Normalised(Vec3 v)
-{
-    v.Normalize();
-    return v;
-}
-
 // The four corners of a square facing g_Camera, in vertex order.
 static void BillboardCorners(Vec3 out[4], const Vec3& centre, float size, float angle, float widthFactor,
                              const Vec3& up)
 {
-    Vec3 f = Normalised(g_Camera.Target - g_Camera.Position);
-    Vec3 r = Normalised(Vec3_Cross(f, up));
-    Vec3 t = Normalised(Vec3_Cross(r, f));
+    Vec3 f = Vec3_Normalized(g_Camera.Target - g_Camera.Position);
+    Vec3 r = Vec3_Normalized(Vec3_Cross(f, up));
+    Vec3 t = Vec3_Normalized(Vec3_Cross(r, f));
     float k = 1.0f / cosf(0.7853982f);
     float c1 = cosf(angle + 0.7853982f) * k;
     float c2 = cosf(angle + 2.3561945f) * k;

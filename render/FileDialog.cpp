@@ -229,7 +229,7 @@ static void RestoreState(const SPickerSaved& saved)
 
 static void DrawPicker(const SFilePicker& picker, u32 program)
 {
-    glViewport(0, 0, 1024, 576);
+    glViewport(0, 0, C_WINDOW_WIDTH, C_WINDOW_HEIGHT);
     glDrawBuffer(GL_BACK);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -239,7 +239,7 @@ static void DrawPicker(const SFilePicker& picker, u32 program)
     glUseProgram(program);
     Shader_SetUniform1i(program, "Texture", 0);
     g_ViewMatrix = Mat4_Identity();
-    g_ProjectionMatrix = Mat4_Ortho(0, 1024, 0, 576, -1, 1);
+    g_ProjectionMatrix = Mat4_Ortho(0, (float)C_WINDOW_WIDTH, 0, (float)C_WINDOW_HEIGHT, -1, 1);
     Shader_SetViewMatrix(program);
     Shader_SetProjectionMatrix(program);
     g_Font->scale = 1.0f;

@@ -29,13 +29,6 @@ Quat Anim_LerpQuat(const Quat& a, const Quat& b, float s)
     return {a.x + (b.x - a.x) * s, a.y + (b.y - a.y) * s, a.z + (b.z - a.z) * s, a.w + (b.w - a.w) * s};
 }
 
-Quat Quat_Normalized(const Quat& q)
-{
-    Quat r = q;
-    r.Normalize();
-    return r;
-}
-
 // ---- tracks ----
 
 void GAnimTrack::AddKey(const GAnimKey& key)

@@ -64,8 +64,6 @@ float Anim_WrapTime(float t, float length);
 float Anim_ClampTime(float t, float length);
 // a + (b - a) s per component, not normalised.
 Quat Anim_LerpQuat(const Quat& a, const Quat& b, float s);
-// q divided by its length; q unchanged when the length is 0.
-Quat Quat_Normalized(const Quat& q);
 
 // ---- storage ----
 

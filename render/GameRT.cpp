@@ -116,7 +116,7 @@ void GRenderTarget::End()
         return;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, RT_WINDOW_WIDTH, RT_WINDOW_HEIGHT);
+    glViewport(0, 0, C_WINDOW_WIDTH, C_WINDOW_HEIGHT);
 }
 
 static void Unstack(GRenderTarget* target)

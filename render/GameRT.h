@@ -11,8 +11,6 @@
 #pragma once
 #include "core/GTemplate.h"
 
-#define RT_WINDOW_WIDTH 1024
-#define RT_WINDOW_HEIGHT 576
 #define RT_DEPTH_FLOAT 12  // DepthFormat that allocates the depth texture with float data
 
 struct GRenderTarget
