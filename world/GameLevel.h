@@ -1,0 +1,124 @@
+/*
+ * The loaded level: settings, terrain, sky, entities, the spatial index of
+ * their render clients, the frame's render targets and queues, and the editor's
+ * state. One level exists at a time, reached through g_Level.
+ *
+ * The level owns its entities, terrain, spatial index and menus. Entities are
+ * added by appending to UpdateList and then Entities; RemoveEntity defers the
+ * deletion to the end of the step. The destructor deletes the entities first,
+ * while the spatial index they leave still exists.
+ */
+#pragma once
+#include "core/GTemplate.h"
+#include "render/GameRT.h"
+#include "render/GameRender.h"
+#include "world/Entity.h"
+#include "world/LevelFile.h"
+#include "world/RenderQueue.h"
+#include "world/Sky.h"
+
+class CTerrain;
+struct SMenu;
+class btRigidBody;
+
+class CLevel
+{
+public:
+    u32 EditMode;                          // non-zero while the editor runs
+    SLevelSettings Settings;               // scene parameters from the level file
+    GArray<SEntityDef> EntityDefs;         // one per entity record
+    CSky Sky;                              // the sky dome
+    CTerrain* Terrain;                     // owned; null until BuildLevel
+    GArray<CEntity*> UpdateList;           // updated in this step
+    GArray<CEntity*> Entities;             // master list, owned
+    GArray<CEntity*> PendingDelete;        // removed in this step, deleted after the walk
+    GRenderTarget SceneTarget;             // 1024 x 576 lit scene: mipmapped colour, depth texture
+    u32 PostProcessProgram;                // "FSQuad" / "PostProcess"
+    u32 SunTexture;                        // "Data/Textures/FX/Sun.png"
+    u32 SunFlareTexture;                   // "Data/Textures/FX/SunFlare.png"
+    GRenderTarget ShadowTarget;            // 2048 x 2048 24-bit depth shadow map
+    u32 ShadowProgram;                     // "RenderShadow"
+    SSpatialGrid* Spatial;                 // owned index of every render client
+    GList<IRenderable*> Renderables;       // registered clients in order, borrowed
+    SPickState Pick;                       // the last ray pick: distance -> client, light radius, step limit
+    GArray<IRenderable*> QueryResults;     // scratch list of the frame's queries
+    GArray<IRenderable*> VisibleLights;    // light clients in the frustum; always empty here
+    SRenderQueue Queues[2];                // 0: shadow and lit passes, 1: light-client passes
+    GRenderTarget OverlayTarget;           // 1024 x 576 colour-only 2-D overlay
+    GList<SMenu*> Menus;                   // editor menu stack, top = last; owned
+    Vec3 EditorCamPos;                     // (0, 0, 200)
+    Vec3 EditorCamPrevPos;                 // the previous step's
+    float EditorCamYaw;                    // radians, 0
+    float EditorCamPitch;                  // radians, pi/2
+    s32 PanelRow;                          // editor panel rows drawn in this step
+    float BrushSize;                       // 50
+    float BrushCurve;                      // 1
+    float BrushStrength;                   // 20
+    float BrushDownOffset;                 // 5: lowering of placed meshes
+    s32 BrushUse3D;                        // 1: brushes measure 3-D distance
+    GString ChosenMeshPath;                // descriptor chosen for mesh placement
+    GArray<IRenderable*> Selection;        // the editor's selection
+
+    CLevel();
+    ~CLevel();
+
+    // ---- lifecycle (GameLevel.cpp) ----
+    // Spatial index, sky, terrain and entities from Settings and EntityDefs.
+    void BuildLevel();
+    // One fixed step: the editor's share in edit mode, physics, the entity walk.
+    void Update(float dt);
+    // Schedules entity for deletion at the end of the step; absent: nothing.
+    void RemoveEntity(CEntity* entity);
+    // Deletes the scheduled entities, or with all every entity.
+    void DestroyEntities(bool all);
+    // Registers client with the index (box from GetAABB) and Renderables.
+    void AddRenderable(IRenderable* client);
+    // The level owns menu from now on.
+    void PushMenu(SMenu* menu);
+    // Deletes menus from the top until only the root is left.
+    void PopMenusToRoot();
+    // Fills Pick with the clients along ray; what the grid walk returns.
+    int RayPick(const Ray& ray);
+
+    // ---- level file (LevelFile.cpp) ----
+    // Reads the file into g_Level and builds it; every failure is fatal.
+    int LoadSourceLevel(const char* path);
+    // Writes g_Level to LEVEL_SAVE_PATH; 1 on success, 0 on any failure.
+    int SaveSourceLevel();
+    static int ReadSettingsRecord(const GString& word, SLevelSettings& settings, const GString& text, s32& pos);
+    static int ReadEntityRecord(const GString& word, GArray<SEntityDef>& defs, const GString& text, s32& pos);
+    static int ReadGeomeshRecord(const GString& word, const GString& text, s32& pos);
+    static void WriteSettingsRecords(const SLevelSettings& settings, GString& out);
+    void StoreEntityDefs();
+    void WriteEntityRecords(GString& out) const;
+    void ClearEntityDefs();
+
+    // ---- frame (FramePasses.cpp) ----
+    // One frame into the target bound now (the window).
+    void Render(float alpha);
+    static void RenderScene(CLevel* level, float alpha, int shadowPass);
+    static void SetupShadowCamera(CLevel* level);
+    // r: from the scene towards the sun, through the gravity frame.
+    Vec3 LightDirection() const;
+    // Quat_FromEuler(Gravity_Angle, Gravity_Pitch - pi, 0).
+    Quat GravityFrame() const;
+    static void DrawOctreeNode(SSpatialNode* node);
+    void CollectVisibleLights();
+    void RenderSpotShadowMaps(float alpha);
+    void RenderSpotLights(float alpha, int clipPass);
+
+    // ---- render queue (RenderQueue.cpp) ----
+    static void CollectRenderOps(CLevel* level, int orthographic, float alpha, int queue, int passFlags);
+    void DrawRenderOps(int clipPass, IRenderable* light, int shadowPass, int secondQueue);
+
+    // ---- editor (editor/) ----
+    void UpdateMenus(float dt);
+    void DrawMenu();
+    void UpdateEditorCamera();
+    void SetupEditorView(float alpha);
+};
+
+extern CLevel* g_Level;                   // the current level, or null
+extern btRigidBody* g_EditorCameraBody;   // the editor camera's sphere, made and deleted by the level
+extern int g_DrawPhysicsDebug;            // physics debug lines after the lit pass (F9 in edit mode)
+extern int g_DrawOctreeDebug;             // octree boxes after the post-process (F10 in edit mode)
