@@ -141,12 +141,14 @@ int CSoundEmitter::UpdateStream()
         return 1;
     int requeued = 0;
     int result = RefillFront(processed, &requeued);
-    if (!Started || requeued == 0 || SourceValue(Source, AL_SOURCE_STATE) == AL_PLAYING)
+    ALint state = SourceValue(Source, AL_SOURCE_STATE);
+    if (!Started || requeued == 0 || state == AL_PLAYING)
         return result;
-    // The source ran dry: every buffer still ahead of the ones just requeued has
-    // been heard. A restart would play those again, so they are refilled too.
+    // A source that ran dry has played every buffer on its queue. One that ran
+    // dry while this update refilled the front still holds played buffers ahead
+    // of the new ones, which a restart would play again: they are refilled too.
     int stale = SourceValue(Source, AL_BUFFERS_QUEUED) - requeued;
-    if (stale > 0)
+    if (state == AL_STOPPED && stale > 0)
         result = RefillFront(stale, &requeued);
     alSourcePlay(Source);
     return result;

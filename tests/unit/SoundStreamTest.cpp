@@ -216,13 +216,15 @@ TEST_F(SoundStream, AStarvedSourceResumesWhereItStopped)
     // A stall of more than two buffers: the source plays out its queue, stays
     // silent for the rest of the stall, and the next update must go on with the
     // frames that follow the last one heard, never a buffer heard before.
+    // Without Loop, the rest of the file plays once after the stall.
     const int B = kStereoBufferFrames, file = B * 3;
-    struct Case { int stepsBefore, stallFrames; };
-    const Case cases[] = {{0, B * 2 + 1000}, {30, 44100}, {10, 44100 * 3}, {60, B * 4 + 7}};
+    struct Case { int stepsBefore, stallFrames, loop; };
+    const Case cases[] = {{0, B * 2 + 1000, 1}, {30, 44100, 1}, {10, 44100 * 3, 1}, {60, B * 4 + 7, 1},
+                          {0, B * 2 + 1000, 0}};
     for (const Case& c : cases)
     {
         CSoundEmitter e;
-        LoadStream(e, 2, 44100, file, 1);
+        LoadStream(e, 2, 44100, file, c.loop);
         e.Play();
         heard.clear();
         for (int i = 0; i < c.stepsBefore; i++)
@@ -239,16 +241,16 @@ TEST_F(SoundStream, AStarvedSourceResumesWhereItStopped)
         for (int i = 0; i < 100; i++)
         {
             Step();
-            ASSERT_EQ(State(e), AL_PLAYING) << "stopped in step " << i;
+            ASSERT_TRUE(State(e) == AL_PLAYING || !c.loop) << "stopped in step " << i;
         }
         std::vector<float> want = FileFrames(0, played, true);
         want.resize((size_t)stallEnd * 2, 0.0f);
-        std::vector<float> after = FileFrames(played, (long)heard.size() / 2 - stallEnd, true);
+        std::vector<float> after = FileFrames(played, (long)heard.size() / 2 - stallEnd, c.loop);
         want.insert(want.end(), after.begin(), after.end());
         long first = -1;
         EXPECT_EQ(Mismatches(want, &first), 0) << c.stepsBefore << " steps, first wrong frame " << first
                                                << ", stall from " << played << " to " << stallEnd;
-        EXPECT_EQ(Queued(e), 2);
+        EXPECT_EQ(Queued(e), c.loop ? 2 : 0);
     }
 }
 
