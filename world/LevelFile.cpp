@@ -1,0 +1,6 @@
+#include "world/GameLevel.h"
+
+void CLevel::ClearEntityDefs()
+{
+    EntityDefs.Free();
+}
