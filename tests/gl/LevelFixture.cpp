@@ -49,7 +49,9 @@ void LevelGLTest::SetUp()
     for (const char* sub : {"Models", "Textures", "Shaders"})
     {
         if (symlink((std::string(SKELVARN_DATA_DIR) + "/" + sub).c_str(), (std::string("Data/") + sub).c_str()))
+        {
             ASSERT_EQ(errno, EEXIST) << sub;
+        }
     }
     if (!g_EntityTypes)
     {
