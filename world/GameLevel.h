@@ -83,6 +83,8 @@ public:
     // ---- level file (LevelFile.cpp) ----
     // Reads the file into g_Level and builds it; every failure is fatal.
     int LoadSourceLevel(const char* path);
+    // The file's settings and entity records into settings and defs; every failure is fatal.
+    static int ReadLevelFile(const char* path, SLevelSettings& settings, GArray<SEntityDef>& defs);
     // Writes g_Level to LEVEL_SAVE_PATH; 1 on success, 0 on any failure.
     int SaveSourceLevel();
     static int ReadSettingsRecord(const GString& word, SLevelSettings& settings, const GString& text, s32& pos);
