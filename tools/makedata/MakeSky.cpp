@@ -69,28 +69,35 @@ struct SkyLook
     int salt;
 };
 
-// Height of a mountain range above the horizon in degrees at u.
-float RangeHeight(float u, float base, float peak, int cells, int salt)
+// One range of mountains around the horizon; heights in degrees of elevation.
+struct Range
 {
-    float r = Ridges(u, cells, 5, salt);
-    float massif = MD_TileNoise(u, 0.5f, 3, 1, salt + 40);
-    return base + peak * r * r * (0.45f + 0.75f * massif);
+    float base, peak;  // lowest and greatest height of the ridge line
+    int cells;         // ridge features around the horizon
+    float shift;       // offset in u, so two ranges do not line up
+    float haze;        // how far the range melts into the haze
+    int salt;
+};
+
+float RangeHeight(const Range& range, float u)
+{
+    float r = Ridges(u + range.shift, range.cells, 6, range.salt);
+    float massif = MD_TileNoise(u + range.shift, 0.5f, 4, 1, range.salt + 40);
+    return range.base + range.peak * powf(r, 2.4f) * (0.35f + 0.9f * massif);
 }
 
-// One mountain range at elevation e (degrees); coverage in the alpha.
-float RangeCover(float u, float e, float height)
+// Snow lit from the side the ridge line falls towards, rock showing in steep gullies low down.
+Colour MountainColour(const SkyLook& look, const Range& range, float u, float e, float top)
 {
-    return SmoothStep(height + 0.08f, height - 0.08f, e);
-}
-
-Colour MountainColour(const SkyLook& look, float u, float e, float height, int salt)
-{
-    float slope = RangeHeight(u + 0.0005f, 0.0f, 1.0f, 14, salt) - RangeHeight(u - 0.0005f, 0.0f, 1.0f, 14, salt);
-    float lit = Clamp01(0.6f + slope * 25.0f);
-    float streak = Fbm(u, e / 12.0f, 64, 4, 3, salt + 80);
-    float rocky = SmoothStep(0.55f, 0.8f, streak) * SmoothStep(height * 0.2f, height * 0.75f, height - e);
-    Colour c = Mix(look.snow, look.rock, 0.55f * rocky);
-    return Mix(look.rock, c, 0.55f + 0.45f * lit);
+    float slope = (RangeHeight(range, u + 0.002f) - RangeHeight(range, u - 0.002f)) / 0.004f;
+    float lit = Clamp01(0.55f - slope * 0.004f);
+    float gully = Fbm(u + range.shift, (e + 90.0f) / 180.0f, 360, 120, 3, range.salt + 80);
+    float depth = Clamp01((top - e) / fmaxf(top, 0.5f));
+    float rocky = SmoothStep(0.5f, 0.75f, gully) * SmoothStep(0.25f, 0.8f, depth);
+    Colour shaded = Mix(look.rock, look.snow, 0.45f);
+    Colour c = Mix(shaded, look.snow, lit);
+    c = Mix(c, look.rock, 0.6f * rocky);
+    return Mix(c, look.haze, range.haze);
 }
 
 Colour SkyColour(const SkyLook& look, float u, float e)
@@ -106,7 +113,7 @@ Colour SkyColour(const SkyLook& look, float u, float e)
     float warp = MD_TileNoise(u, v, 6, 3, look.salt + 20) * 0.08f;
     float n = Fbm(u + warp, v * 0.6f, 8, 3, 5, look.salt);
     float band = SmoothStep(3.0f, 16.0f, e) * SmoothStep(80.0f, 35.0f, e);
-    float limit = 0.62f - 0.25f * look.cloudCover;
+    float limit = 0.58f - 0.22f * look.cloudCover;
     float density = SmoothStep(limit, limit + 0.22f, n) * (band * (1.0f - look.cloudCover) + look.cloudCover * 0.9f);
     float shade = SmoothStep(limit + 0.05f, limit + 0.35f, Fbm(u + warp, v * 0.6f + 0.02f, 8, 3, 4, look.salt));
     Colour cloud = Mix(look.cloud, look.cloudShade, 0.6f * shade);
@@ -122,16 +129,17 @@ std::vector<unsigned char> Sky(const SkyLook& look, int width, int height)
             float u = (x + 0.5f) / width;
             float e = ((y + 0.5f) / height) * 180.0f - 90.0f;  // elevation in degrees
             Colour c = SkyColour(look, u, e);
-            float farTop = RangeHeight(u, 0.6f, 7.0f, 10, look.salt + 100);
-            float farCover = RangeCover(u, e, farTop) * SmoothStep(-2.0f, 0.0f, e);
-            Colour far = Mix(MountainColour(look, u, e, farTop, look.salt + 100), look.haze, look.farHaze);
-            c = Mix(c, far, farCover);
-            float nearTop = RangeHeight(u + 0.37f, 0.2f, 4.5f, 7, look.salt + 200);
-            float nearCover = RangeCover(u, e, nearTop) * SmoothStep(-2.0f, 0.0f, e);
-            Colour nearC = Mix(MountainColour(look, u + 0.37f, e, nearTop, look.salt + 200), look.haze, look.nearHaze);
-            c = Mix(c, nearC, nearCover);
+            const Range ranges[2] = {{1.5f, 20.0f, 7, 0.0f, look.farHaze, look.salt + 100},
+                                     {0.5f, 11.0f, 5, 0.37f, look.nearHaze, look.salt + 200}};
+            for (const Range& range : ranges)
+            {
+                float top = RangeHeight(range, u);
+                float cover = SmoothStep(top + 0.06f, top - 0.06f, e) * SmoothStep(-1.5f, 0.0f, e);
+                if (cover > 0.0f)
+                    c = Mix(c, MountainColour(look, range, u, e, top), cover);
+            }
             // The foot of every range sinks into the haze of the valley floor.
-            c = Mix(c, look.haze, SmoothStep(1.2f, 0.0f, e) * 0.85f);
+            c = Mix(c, look.haze, SmoothStep(2.5f, -0.5f, e) * 0.8f);
             unsigned char* p = &rgba[((size_t)y * width + x) * 4];
             p[0] = MD_Byte(c.r);
             p[1] = MD_Byte(c.g);
