@@ -120,6 +120,13 @@ public:
     void SetupEditorView(float alpha);
 };
 
+// The gravity frame of the settings: Quat_FromEuler(Gravity_Angle, Gravity_Pitch - pi, 0).
+Quat Level_GravityFrame(const SLevelSettings& settings);
+// From the scene towards the sun: the light's angles turned by the gravity frame.
+Vec3 Level_LightDirection(const SLevelSettings& settings);
+// Sun and flare colour: the square root of each light colour component, alpha 1.
+Vec4 Level_SunColor(const Vec3& lightColor);
+
 extern CLevel* g_Level;                   // the current level, or null
 extern btRigidBody* g_EditorCameraBody;   // the editor camera's sphere, made and deleted by the level
 extern int g_DrawPhysicsDebug;            // physics debug lines after the lit pass (F9 in edit mode)

@@ -49,5 +49,6 @@ int main(int argc, char** argv)
     MD_WriteTreeTextures(data);
     MD_WriteRider(data);
     MD_WriteRock(data);
+    MD_WriteSky(data);
     return 0;
 }
