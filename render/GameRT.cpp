@@ -4,6 +4,20 @@
 
 GList<GRenderTarget*> GLastFBOs;
 
+void RT_CheckComplete(s32 width, s32 height, s32 depthRequired, s32 depthAsTexture, s32 depthFormat,
+                      s32 colorRequired, s32 mips)
+{
+    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE)
+        C_FatalError("Requested frame buffer is not supported, game will not run on your PC.\n\n"
+                     "\t\t\t\t\t If the game might have failed instead, here's the GL FBO status code: %d\n"
+                     "\t\t\t\t\t If you think you can convince the developer to change the code for you, "
+                     "here's the buffer request data:\t\t\t\t\t Width: %d, Height: %d, Format: %d, "
+                     "DepthRequired: %d, DepthAsTexture: %d, DepthFormat: %d, ColorRequired: %d, Mips: %d",
+                     (int)status, width, height, 1, depthRequired, depthAsTexture, depthFormat,
+                     colorRequired, mips);
+}
+
 static void SetColorBuffers(const GRenderTarget& target)
 {
     if (target.ColorTexture == 0)
@@ -74,15 +88,7 @@ void GRenderTarget::Create(s32 width, s32 height, s32 depthRequired, s32 depthAs
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, DepthBuffer);
     SetColorBuffers(*this);
 
-    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    if (status != GL_FRAMEBUFFER_COMPLETE)
-        C_FatalError("Requested frame buffer is not supported, game will not run on your PC.\n\n"
-                     "\t\t\t\t\t If the game might have failed instead, here's the GL FBO status code: %d\n"
-                     "\t\t\t\t\t If you think you can convince the developer to change the code for you, "
-                     "here's the buffer request data:\t\t\t\t\t Width: %d, Height: %d, Format: %d, "
-                     "DepthRequired: %d, DepthAsTexture: %d, DepthFormat: %d, ColorRequired: %d, Mips: %d",
-                     (int)status, width, height, 1, depthRequired, depthAsTexture, depthFormat,
-                     colorRequired, mips);
+    RT_CheckComplete(width, height, depthRequired, depthAsTexture, depthFormat, colorRequired, mips);
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!colorRequired)

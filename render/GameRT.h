@@ -38,5 +38,9 @@ struct GRenderTarget
     void Destroy();
 };
 
+// Fatal unless the bound framebuffer is complete; the message lists the request.
+void RT_CheckComplete(s32 width, s32 height, s32 depthRequired, s32 depthAsTexture, s32 depthFormat,
+                      s32 colorRequired, s32 mips);
+
 // The targets bound now; the last node is the one in use.
 extern GList<GRenderTarget*> GLastFBOs;

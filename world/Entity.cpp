@@ -39,6 +39,7 @@ void CEntity::WriteProperties(GPropertyMap& props)
     props[GString("x")].Format(32, "%f", position.x);
     props[GString("y")].Format(32, "%f", position.y);
     props[GString("z")].Format(32, "%f", position.z);
+    props[GString("_POS")].Format(128, "%f;%f;%f", position.x, position.y, position.z);
 }
 
 SEntityType* Entity_RegisterType(SEntityType* type, const char* name, CEntity* (*create)(GPropertyMap&))

@@ -32,7 +32,8 @@ public:
     virtual void Update(float dt) = 0;
     // Moves the state through the archive, big-endian; the base moves the position (12 bytes).
     virtual void Serialize(FArchive& archive);
-    // Stores the state as properties; the base stores "x", "y", "z" as "%f".
+    // Stores the state as properties; the base stores "x", "y", "z" as "%f" and
+    // "_POS", the key its constructor reads, as "%f;%f;%f".
     virtual void WriteProperties(GPropertyMap& props);
 };
 

@@ -83,6 +83,8 @@ public:
     // ---- level file (LevelFile.cpp) ----
     // Reads the file into g_Level and builds it; every failure is fatal.
     int LoadSourceLevel(const char* path);
+    // The file's settings and entity records into settings and defs; every failure is fatal.
+    static int ReadLevelFile(const char* path, SLevelSettings& settings, GArray<SEntityDef>& defs);
     // Writes g_Level to LEVEL_SAVE_PATH; 1 on success, 0 on any failure.
     int SaveSourceLevel();
     static int ReadSettingsRecord(const GString& word, SLevelSettings& settings, const GString& text, s32& pos);
@@ -117,6 +119,13 @@ public:
     void UpdateEditorCamera();
     void SetupEditorView(float alpha);
 };
+
+// The gravity frame of the settings: Quat_FromEuler(Gravity_Angle, Gravity_Pitch - pi, 0).
+Quat Level_GravityFrame(const SLevelSettings& settings);
+// From the scene towards the sun: the light's angles turned by the gravity frame.
+Vec3 Level_LightDirection(const SLevelSettings& settings);
+// Sun and flare colour: the square root of each light colour component, alpha 1.
+Vec4 Level_SunColor(const Vec3& lightColor);
 
 extern CLevel* g_Level;                   // the current level, or null
 extern btRigidBody* g_EditorCameraBody;   // the editor camera's sphere, made and deleted by the level

@@ -22,6 +22,9 @@ struct SRenderQueue
     GArray<SRenderOp> Ops;              // the operations in collection order
 };
 
+// The comb sort's next gap: gap / 1.247330950103979 in double, truncated.
+int CombSort_NextGap(int gap);
+
 // Sorts [begin, end) of one entry array by ascending operation sort key.
 template <typename T>
 void CombSort(GArrayIterator<T> begin, GArrayIterator<T> end);

@@ -5,6 +5,7 @@
  */
 #pragma once
 #include "core/GMath.h"
+#include "core/GString.h"
 #include "render/Draw2D.h"
 
 struct CSky

@@ -195,7 +195,7 @@ TEST(EntitySerialize, TheSameCallReadsThePositionBack)
     EXPECT_EQ(target.position.z, 1e6f);
 }
 
-TEST(EntityWriteProperties, StoresXYZAsFixedPointText)
+TEST(EntityWriteProperties, StoresXYZAndThePositionKeyAsFixedPointText)
 {
     GPropertyMap props = Props({{"_POS", "1.5;-2;0"}});
     CProbeEntity e(props);
@@ -205,7 +205,8 @@ TEST(EntityWriteProperties, StoresXYZAsFixedPointText)
     {
         const char* key;
         const char* value;
-    } expected[] = {{"x", "1.500000"}, {"y", "-2.000000"}, {"z", "0.000000"}, {"Other", "kept"}};
+    } expected[] = {{"x", "1.500000"}, {"y", "-2.000000"}, {"z", "0.000000"},
+                  {"_POS", "1.500000;-2.000000;0.000000"}, {"Other", "kept"}};
     for (const auto& c : expected)
     {
         GMapNode<GString, GString>* node = out.Find(GString(c.key));

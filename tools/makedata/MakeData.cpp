@@ -49,6 +49,7 @@ int main(int argc, char** argv)
     MD_WriteTreeTextures(data);
     MD_WriteRider(data);
     MD_WriteRock(data);
+    MD_WriteSky(data);
     MD_WriteTerrains(data);
     return 0;
 }

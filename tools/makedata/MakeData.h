@@ -21,6 +21,8 @@ void MD_WriteMusic(const std::string& dataDir);
 void MD_WriteTreeTextures(const std::string& dataDir);
 // Data/Models/Rider.kvam, the rider's five .anf animations and Data/Textures/Models/Rider.png.
 void MD_WriteRider(const std::string& dataDir);
+// Data/Textures/Sky/WinterClear.png and WinterHaze.png, Data/Textures/FX/Sun.png and SunFlare.png.
+void MD_WriteSky(const std::string& dataDir);
 // Data/Models/Rock.obj and Data/Textures/Models/Rock.png: a static model for placement.
 void MD_WriteRock(const std::string& dataDir);
 // Data/Textures/Terrain/*.png (snow, rock and their normal maps) and Data/Terrains/*.png: the heightmaps

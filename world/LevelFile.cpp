@@ -1,0 +1,253 @@
+/*
+ * The level file: "KVMF", then one record per line (terrain, scene, entity,
+ * geomesh) of blank-separated key=value items. Lines that hold only blanks are
+ * skipped wherever they stand. Every read failure of the file itself is fatal;
+ * malformed values only take the tokenizer's failure values.
+ *
+ * The writer replaces the editor's level file only once the whole text has
+ * been written and closed: it writes a temporary file beside it and renames it.
+ */
+#include "world/GameLevel.h"
+#include "core/Error.h"
+#include "core/TextReader.h"
+#include "render/GameMesh.h"
+
+#include <cstdio>
+#include <cstring>
+
+// The keys a settings record knows, also those it reads nothing for (raypwr).
+static const char* const kTerrainKeys[] = {"file", "sx", "sy", "sz", "random", nullptr};
+static const char* const kSceneKeys[] = {"winda", "windp", "windr", "grava", "gravp", "gravr", "lda",
+                                         "ldp",   "lcr",   "lcg",   "lcb",   "cldam", "sky",   "raypwr",
+                                         "fcr",   "fcg",   "fcb",   "fdist", "fexp",  "skfam", "skfexp",
+                                         "cldst", nullptr};
+
+struct SFloatKey
+{
+    const char* key;  // the item's key
+    float* field;     // the setting it sets
+};
+
+static bool Level_IsKey(const char* const* keys, const char* word, u32 length)
+{
+    for (; *keys; keys++)
+        if (strlen(*keys) == length && memcmp(*keys, word, length) == 0)
+            return true;
+    return false;
+}
+
+// A path value. Empty when the line ends first or when the next item is itself
+// an item of one of keys: the writer writes an empty path as "key= ".
+static GString Level_ReadPath(const GString& text, s32& pos, const char* const* keys)
+{
+    if (F_IsLineEnd(text, pos))
+        return GString();
+    s32 at = pos < 0 ? 0 : pos;
+    s32 length = (s32)text.Size();
+    while (at < length && (text[at] == ' ' || text[at] == '\t'))
+        at++;
+    s32 word = at;
+    while (at < length && F_IsAlpha(text[at]))
+        at++;
+    if (at > word && at < length && text[at] == '=' && Level_IsKey(keys, text.data + word, (u32)(at - word)))
+        return GString();
+    return F_ReadString(text, pos, F_IsNameChar);
+}
+
+// Reads the value of one known key of a terrain or scene record; false for another key.
+static bool Level_ReadSettingsItem(const GString& key, bool terrain, SLevelSettings& s, const GString& text,
+                                   s32& pos)
+{
+    const SFloatKey terrainFloats[] = {
+        {"sx", &s.TerrainSize.x}, {"sy", &s.TerrainSize.y}, {"sz", &s.TerrainSize.z}, {nullptr, nullptr}};
+    const SFloatKey sceneFloats[] = {
+        {"winda", &s.Wind_Angle},     {"windp", &s.Wind_Pitch},       {"windr", &s.Wind_Speed},
+        {"grava", &s.Gravity_Angle},  {"gravp", &s.Gravity_Pitch},    {"gravr", &s.Gravity_Strength},
+        {"lda", &s.LightDir_Angle},   {"ldp", &s.LightDir_Pitch},     {"lcr", &s.LightColor.x},
+        {"lcg", &s.LightColor.y},     {"lcb", &s.LightColor.z},       {"cldam", &s.CloudAmount},
+        {"fcr", &s.FogColor.x},       {"fcg", &s.FogColor.y},         {"fcb", &s.FogColor.z},
+        {"fdist", &s.FogDist},        {"fexp", &s.FogExp},            {"skfam", &s.SkyFog},
+        {"skfexp", &s.SkyFogExp},     {"cldst", &s.ClipDist},         {nullptr, nullptr}};
+    const char* const* keys = terrain ? kTerrainKeys : kSceneKeys;
+    for (const SFloatKey* f = terrain ? terrainFloats : sceneFloats; f->key; f++)
+    {
+        if (key == GString(f->key))
+        {
+            *f->field = F_ReadFloat(text, pos, 1);
+            return true;
+        }
+    }
+    if (terrain && key == GString("random"))
+        s.RandomSeed = F_ReadInteger(text, pos);
+    else if (terrain && key == GString("file"))
+        s.TerrainFile = Level_ReadPath(text, pos, keys);
+    else if (!terrain && key == GString("sky"))
+        s.SkyTexture = Level_ReadPath(text, pos, keys);
+    else
+        return false;
+    return true;
+}
+
+int CLevel::ReadSettingsRecord(const GString& word, SLevelSettings& settings, const GString& text, s32& pos)
+{
+    bool terrain = word == GString("terrain");
+    if (!terrain && !(word == GString("scene")))
+        return 0;
+    while (!F_IsLineEnd(text, pos))
+    {
+        GString key = F_ReadString(text, pos, F_IsAlpha);
+        F_CheckChar(text, pos, '=');
+        Level_ReadSettingsItem(key, terrain, settings, text, pos);
+    }
+    F_SkipLine(text, pos);
+    return 1;
+}
+
+int CLevel::ReadEntityRecord(const GString& word, GArray<SEntityDef>& defs, const GString& text, s32& pos)
+{
+    if (!(word == GString("entity")))
+        return 0;
+    SEntityDef def;
+    def.TypeName = F_ReadString(text, pos, F_IsIdentChar);
+    while (!F_IsLineEnd(text, pos))
+    {
+        GString key = F_ReadString(text, pos, F_IsIdentChar);
+        F_CheckChar(text, pos, '=');
+        def.Properties[key] = F_ReadString(text, pos, F_IsNameChar);
+    }
+    defs.Insert(defs.Size(), def);
+    F_SkipLine(text, pos);
+    return 1;
+}
+
+int CLevel::ReadGeomeshRecord(const GString& word, const GString& text, s32& pos)
+{
+    if (!(word == GString("geomesh")))
+        return 0;
+    static const char* const kKeys[] = {"x", "y", "z", "sx", "sy", "sz", "rx", "ry", "rz", "rw", nullptr};
+    GString path = F_ReadString(text, pos, F_IsNameChar);
+    {
+        GMesh mesh;
+        mesh.LoadFromFile(path.data);
+    }
+    while (!F_IsLineEnd(text, pos))
+    {
+        GString key = F_ReadString(text, pos, F_IsAlpha);
+        F_CheckChar(text, pos, '=');
+        if (Level_IsKey(kKeys, key.data, key.Size()))
+            F_ReadFloat(text, pos, 1);
+    }
+    F_SkipLine(text, pos);
+    return 1;
+}
+
+int CLevel::ReadLevelFile(const char* path, SLevelSettings& settings, GArray<SEntityDef>& defs)
+{
+    GString text;
+    if (!F_ReadTextFile(path, text))
+        C_FatalError("CLevel::LoadSourceLevel - File read error - %s\n", path);
+    s32 pos = 0;
+    if (!(F_ReadString(text, pos, F_IsAlpha) == GString("KVMF")))
+        C_FatalError("CLevel::LoadSourceLevel - Wrong file type - %s\n", path);
+    F_SkipLine(text, pos);
+    while (pos < (s32)text.Size())
+    {
+        if (F_IsLineEnd(text, pos))
+        {
+            F_SkipLine(text, pos);
+            continue;
+        }
+        GString word = F_ReadString(text, pos, F_IsAlpha);
+        if (!ReadSettingsRecord(word, settings, text, pos) && !ReadEntityRecord(word, defs, text, pos) &&
+            !ReadGeomeshRecord(word, text, pos))
+            C_FatalError("CLevel::LoadLevel - Wrong definition type %s in %s\n", word.data, path);
+    }
+    return 1;
+}
+
+int CLevel::LoadSourceLevel(const char* path)
+{
+    ReadLevelFile(path, Settings, EntityDefs);
+    BuildLevel();
+    return 1;
+}
+
+void CLevel::WriteSettingsRecords(const SLevelSettings& s, GString& out)
+{
+    GString piece;
+    out += piece.Format(2048, "terrain file=%s sx=%f sy=%f sz=%f random=%d\n", s.TerrainFile.data,
+                        s.TerrainSize.x, s.TerrainSize.y, s.TerrainSize.z, s.RandomSeed);
+    out += piece.Format(128, "scene winda=%f windp=%f windr=%f ", s.Wind_Angle, s.Wind_Pitch, s.Wind_Speed);
+    out += piece.Format(128, "grava=%f gravp=%f gravr=%f ", s.Gravity_Angle, s.Gravity_Pitch, s.Gravity_Strength);
+    out += piece.Format(128, "lda=%f ldp=%f ", s.LightDir_Angle, s.LightDir_Pitch);
+    out += piece.Format(128, "lcr=%f lcg=%f lcb=%f ", s.LightColor.x, s.LightColor.y, s.LightColor.z);
+    out += piece.Format(512, "cldam=%f sky=%s raypwr=%f ", s.CloudAmount, s.SkyTexture.data, s.RayPower);
+    out += piece.Format(128, "fcr=%f fcg=%f fcb=%f ", s.FogColor.x, s.FogColor.y, s.FogColor.z);
+    out += piece.Format(256, "fdist=%f fexp=%f skfam=%f skfexp=%f cldst=%f\n", s.FogDist, s.FogExp, s.SkyFog,
+                        s.SkyFogExp, s.ClipDist);
+}
+
+void CLevel::StoreEntityDefs()
+{
+    ClearEntityDefs();
+    for (u32 i = 0; i < UpdateList.Size(); i++)
+    {
+        CEntity* e = UpdateList[i];
+        G_ASSERT(e->type);
+        SEntityDef def;
+        def.TypeName = e->type->name;
+        e->WriteProperties(def.Properties);
+        EntityDefs.Insert(EntityDefs.Size(), def);
+    }
+}
+
+void CLevel::WriteEntityRecords(GString& out) const
+{
+    for (u32 i = 0; i < EntityDefs.Size(); i++)
+    {
+        const SEntityDef& def = EntityDefs[i];
+        out += "entity ";
+        out += def.TypeName;
+        GMapIterator<GString, GString> it(def.Properties);
+        for (it.Begin(); it.current; it.Next())
+        {
+            out += " ";
+            out += it.current->key;
+            out += "=";
+            out += it.current->value;
+        }
+        out += "\n";
+    }
+}
+
+// Writes text to path through path + ".tmp", renamed over path once written and
+// closed; on any failure the temporary file is removed and path is untouched.
+static int Level_WriteFileWhole(const char* path, const GString& text)
+{
+    GString temp;
+    temp.Format(1024, "%s.tmp", path);
+    FILE* f = fopen(temp.data, "w");
+    if (!f)
+        return 0;
+    bool written = fwrite(text.data, 1, text.Size(), f) == text.Size();
+    written = fflush(f) == 0 && written;
+    written = fclose(f) == 0 && written;
+    if (written && rename(temp.data, path) == 0)
+        return 1;
+    remove(temp.data);
+    return 0;
+}
+
+int CLevel::SaveSourceLevel()
+{
+    GString out = "KVMF\n";
+    WriteSettingsRecords(Settings, out);
+    StoreEntityDefs();
+    WriteEntityRecords(out);
+    return Level_WriteFileWhole(LEVEL_SAVE_PATH, out);
+}
+
+void CLevel::ClearEntityDefs()
+{
+    EntityDefs.Free();
+}
