@@ -182,3 +182,27 @@ TEST_F(FrameGL, OctreeDebugBoxesDrawOverTheFrame)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FrameGL, OctreeNodeDrawsTwelveEdgesForItselfAndEachDescendant)
+{
+    SSpatialNode root({{-100, -100, -100}, {100, 100, 100}}, 10);
+    ASSERT_TRUE(root.Split());
+    ASSERT_TRUE(root.Children[3]->Split());  // 1 + 8 + 8 nodes
+    u32 program = Shader_GetProgram("ColorOnly", "ColorOnly", GArray<const char*>());
+    glUseProgram(program);
+    GLuint query = 0, lines = 0;
+    glGenQueries(1, &query);
+    glBeginQuery(GL_PRIMITIVES_GENERATED, query);
+    CLevel::DrawOctreeNode(&root);
+    CLevel::DrawOctreeNode(nullptr);
+    glEndQuery(GL_PRIMITIVES_GENERATED);
+    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &lines);
+    glDeleteQueries(1, &query);
+    glUseProgram(0);
+    EXPECT_EQ(lines, 17u * 12u);
+    EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY));
+}
+
+}  // namespace
