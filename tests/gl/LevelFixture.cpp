@@ -1,0 +1,103 @@
+#include "tests/gl/LevelFixture.h"
+#include "core/Events.h"
+#include "core/IGame.h"
+#include "world/Physics.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::vector<std::string> g_ProbeUpdates;
+std::vector<std::string> g_ProbeDeletes;
+
+static SEntityType s_ProbeType;
+
+CLevelProbe::CLevelProbe(GPropertyMap& props) : CEntity(props)
+{
+    GMapNode<GString, GString>* n = props.Find(GString("Name"));
+    name = n ? n->value.data : "";
+}
+
+CLevelProbe::~CLevelProbe()
+{
+    g_ProbeDeletes.push_back(name);
+}
+
+void CLevelProbe::Update(float dt)
+{
+    g_ProbeUpdates.push_back(name);
+    if (hook)
+        hook(this);
+}
+
+static CEntity* Probe_Create(GPropertyMap& props)
+{
+    CEntity* e = new CLevelProbe(props);
+    e->type = &s_ProbeType;
+    return e;
+}
+
+void LevelGLTest::SetUp()
+{
+    GLShaderTest::SetUp();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    folder.reset(new STempFolder());
+    mkdir("Data", 0755);
+    mkdir("Data/Levels", 0755);
+    // A death test child enters its parent's folder, where the links exist already.
+    for (const char* sub : {"Models", "Textures", "Shaders"})
+    {
+        if (symlink((std::string(SKELVARN_DATA_DIR) + "/" + sub).c_str(), (std::string("Data/") + sub).c_str()))
+        {
+            ASSERT_EQ(errno, EEXIST) << sub;
+        }
+    }
+    if (!g_EntityTypes)
+    {
+        Entity_RegisterType(&s_ProbeType, "LevelProbe", Probe_Create);
+        Entity_RegisterTypes();
+    }
+    g_ProbeUpdates.clear();
+    g_ProbeDeletes.clear();
+    Phy_Init();
+    unsetenv("SKELVARN_EDITOR");
+    g_Level = new CLevel();
+}
+
+void LevelGLTest::TearDown()
+{
+    delete g_Level;
+    g_Level = nullptr;
+    Phy_Shutdown();
+    memset(g_Keys, 0, sizeof(g_Keys));
+    memset(g_PrevKeys, 0, sizeof(g_PrevKeys));
+    g_MouseX = g_PrevMouseX = 512;
+    g_MouseY = g_PrevMouseY = 288;
+    folder.reset();
+    GLShaderTest::TearDown();
+}
+
+CLevelProbe* LevelGLTest::AddProbe(const char* name)
+{
+    GPropertyMap props;
+    props[GString("Name")] = name;
+    CLevelProbe* e = (CLevelProbe*)CreateEntity("LevelProbe", props);
+    g_Level->UpdateList.Insert(g_Level->UpdateList.Size(), e);
+    g_Level->Entities.Insert(g_Level->Entities.Size(), e);
+    return e;
+}
+
+std::string LevelGLTest::Names(const GArray<CEntity*>& list)
+{
+    std::string out;
+    for (u32 i = 0; i < list.Size(); i++)
+        out += (i ? " " : "") + ((CLevelProbe*)list[i])->name;
+    return out;
+}
+
+void LevelGLTest::Load(const std::string& text)
+{
+    TestFolder_WriteFile("Data/Levels/Test.kvm", text);
+    g_Level->LoadSourceLevel("Data/Levels/Test.kvm");
+}
