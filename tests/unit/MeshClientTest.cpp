@@ -231,15 +231,22 @@ TEST_F(MeshClient, PartBeyondTheMeshStopsTheProgram)
     EXPECT_DEATH(c.GetRenderOp(0, 2, &op), "id < Mesh->GetPartCount\\(\\)");
 }
 
-// Previous: origin, no turn, scale 1. Current: (10, 0, 0), a quarter turn about z, scale 3.
+// Previous: origin, no turn, scale 1. Current: (10, 0, 0), the quaternion of
+// a quarter turn about z (its matrix takes +X to -Y), scale (3, 1, 5).
 void PlaceForBlending(IRenderable& c)
 {
     c.PrevPosition = {0, 0, 0};
     c.Position = {10, 0, 0};
     c.PrevRotation = {0, 0, 0, 1};
-    c.Rotation = Quat_FromAxisAngle({0, 0, 1}, kPi / 2);
+    c.Rotation = {0, 0, 0.70710678f, 0.70710678f};
     c.PrevScale = {1, 1, 1};
-    c.Scale = {3, 3, 3};
+    c.Scale = {3, 1, 5};
+}
+
+Vec3 Apply(const Mat4& m, const Vec3& p)
+{
+    Vec4 q = Mat4_TransformVec4(m, {p.x, p.y, p.z, 1});
+    return {q.x, q.y, q.z};
 }
 
 TEST_F(MeshClient, BlendedMatricesLieHalfwayBetweenTheTwoTransforms)
@@ -248,22 +255,38 @@ TEST_F(MeshClient, BlendedMatricesLieHalfwayBetweenTheTwoTransforms)
     SMeshClient c;
     c.Mesh = &m.mesh;
     PlaceForBlending(c);
+    // Scaled first, then turned, then moved: p -> position + turn(scale * p).
+    // Halfway: position (5, 0, 0), scale (2, 1, 3), an eighth turn taking +X
+    // to (r, -r, 0) and +Y to (r, r, 0), r = sqrt(1/2).
+    const float r = 0.70710678f;
+    struct Case
+    {
+        Vec3 p, halfway, current;
+    };
+    const Case cases[] = {
+        {{1, 0, 0}, {5 + 2 * r, -2 * r, 0}, {10, -3, 0}},
+        {{0, 1, 0}, {5 + r, r, 0}, {11, 0, 0}},
+        {{0, 0, 1}, {5, 0, 3}, {10, 0, 5}},
+        {{1, 1, 1}, {5 + 3 * r, -r, 3}, {11, -3, 5}},
+    };
     c.Blend = 0.5f;
-    Mat4 half = Mat4_ComposeTRS({5, 0, 0}, {2, 2, 2}, Quat_FromAxisAngle({0, 0, 1}, kPi / 4));
-    Mat4 world;
+    Mat4 world, current;
     c.ComputeWorldMatrix(&world, true);
-    ExpectNear(world, half);
-    // The unit x axis lands 2 from the halfway position, an eighth turn off the axis.
-    Vec4 p = Mat4_TransformVec4(world, {1, 0, 0, 1});
-    EXPECT_NEAR(std::hypot(p.x - 5, p.y), 2.0f, 1e-5f);
-    EXPECT_NEAR(std::fabs(p.y), std::sqrt(2.0f), 1e-5f);
-
+    c.ComputeWorldMatrix(&current, false);
     Mat4 out[CLIENT_MAX_MATRICES];
     ASSERT_EQ(c.GetMatrices(out), 1u);
-    ExpectNear(out[0], half);
-
-    c.ComputeWorldMatrix(&world, false);
-    ExpectNear(world, Mat4_ComposeTRS({10, 0, 0}, {3, 3, 3}, c.Rotation));
+    for (const Case& k : cases)
+    {
+        ExpectNear(Apply(world, k.p), k.halfway);
+        ExpectNear(Apply(out[0], k.p), k.halfway);
+        ExpectNear(Apply(current, k.p), k.current);
+    }
+    // A quarter of the way: (2.5, 0, 0), scale (1.5, 1, 2), a sixteenth turn.
+    const float co = 0.92387953f, si = 0.38268343f;
+    c.Blend = 0.25f;
+    c.ComputeWorldMatrix(&world, true);
+    ExpectNear(Apply(world, {1, 0, 0}), {2.5f + 1.5f * co, -1.5f * si, 0});
+    ExpectNear(Apply(world, {0, 1, 1}), {2.5f + si, co, 2});
 
     // Set writes both copies: the new place shows at any blend factor.
     c.SetPosition({3, 4, 5});

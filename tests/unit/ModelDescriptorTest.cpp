@@ -98,9 +98,39 @@ TEST_F(Descriptor, StaticPartsAreImportedOnePerModelLine)
     {
         EXPECT_NEAR(v[i].Normal.z, 1.0f, 1e-5f);
         EXPECT_EQ(v[i].TangentW, 1.0f);
-        EXPECT_NEAR(Vec3_Dot(v[i].Tangent, v[i].Normal), 0.0f, 1e-5f);
     }
     EXPECT_EQ(mesh.Parts[1].Points.Size(), n);
+}
+
+// The second direction vector is the bitangent of the imported tangent space:
+// the way the texture's v grows across the surface, v being flipped to 1 - v
+// on import, so it points where the file's v falls.
+TEST_F(Descriptor, TheSecondDirectionIsTheBitangent)
+{
+    struct Case
+    {
+        const char* texCoords;  // for the corners (0,0) (1,0) (1,1) (0,1)
+        Vec3 bitangent;
+    };
+    const Case cases[] = {
+        {"vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n", {0, -1, 0}},  // u along x, v along y
+        {"vt 0 0\nvt 0 1\nvt 1 1\nvt 1 0\n", {-1, 0, 0}},  // u along y, v along x
+        {"vt 1 1\nvt 0 1\nvt 0 0\nvt 1 0\n", {0, 1, 0}},   // u against x, v against y
+    };
+    for (const Case& c : cases)
+    {
+        TestFolder_WriteFile("uv.obj", std::string("v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n") + c.texCoords +
+                                           "vn 0 0 1\nf 1/1/1 2/2/1 3/3/1\nf 1/1/1 3/3/1 4/4/1\n");
+        ASSERT_TRUE(Load("model file=uv.obj ps=P vs=V\n"));
+        ASSERT_EQ(mesh.Vertices.Size(), 6u);
+        for (u32 i = 0; i < mesh.Vertices.Size(); i++)
+        {
+            const Vec3& b = mesh.Vertices[i].Tangent;
+            EXPECT_NEAR(b.x, c.bitangent.x, 1e-5f) << c.texCoords << " vertex " << i;
+            EXPECT_NEAR(b.y, c.bitangent.y, 1e-5f) << c.texCoords << " vertex " << i;
+            EXPECT_NEAR(b.z, c.bitangent.z, 1e-5f) << c.texCoords << " vertex " << i;
+        }
+    }
 }
 
 TEST_F(Descriptor, OnlyTheFirstMeshOfAFileIsUsed)

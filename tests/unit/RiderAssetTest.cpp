@@ -243,10 +243,24 @@ TEST_F(RiderAsset, SkeletonShape)
                              "ShoulderR", "UpperArmR", "ForearmR", "HandR", "ThighL", "ShinL", "FootL", "ThighR",
                              "ShinR", "FootR"})
         BoneIndex(name);
-    // Every skinned bone's chain reaches the root.
+    // Every bone moves some of the skin, and a vertex pulled by two bones sits
+    // on a joint: its second bone is its first one's parent.
+    std::vector<int> moved(n, 0);
     for (u32 i = 0; i < mesh.Skin.Size(); i++)
+    {
+        const GSkinVertex& s = mesh.Skin[i];
         for (int k = 0; k < 4; k++)
-            ASSERT_LT(mesh.Skin[i].Bones[k], n);
+        {
+            if (s.Weights[k] == 0.0f)
+                continue;
+            ASSERT_LT(s.Bones[k], n) << i;
+            moved[s.Bones[k]]++;
+            if (k > 0)
+                EXPECT_EQ(mesh.Bones[s.Bones[0]].Parent, &mesh.Bones[s.Bones[k]]) << "vertex " << i;
+        }
+    }
+    for (u32 b = 0; b < n; b++)
+        EXPECT_GT(moved[b], 0) << mesh.Bones[b].Name.data;
 }
 
 TEST_F(RiderAsset, PartsAndProportions)

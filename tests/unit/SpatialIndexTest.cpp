@@ -810,6 +810,13 @@ TEST_F(SpatialChurn, AddRemoveAndMovesLeaveEveryListEmpty)
     for (int i = 0; i < 60; i++)
         clients.push_back(std::make_unique<ProbeClient>(RandomBox(2.0f)));
     std::vector<bool> in(clients.size(), false);
+    // Cell entries in use now and at most: each registered client holds one per cell of its range.
+    auto cellCount = [](const ProbeClient* c) {
+        return c->InGrid ? (size_t)((c->CellMax[0] - c->CellMin[0] + 1) * (c->CellMax[1] - c->CellMin[1] + 1) *
+                                    (c->CellMax[2] - c->CellMin[2] + 1))
+                         : 0;
+    };
+    size_t inUse = 0, peak = 0;
     for (int step = 0; step < 3000; step++)
     {
         size_t i = Rng()() % clients.size();
@@ -817,9 +824,12 @@ TEST_F(SpatialChurn, AddRemoveAndMovesLeaveEveryListEmpty)
         if (!in[i])
         {
             grid.AddClient(c);
+            inUse += cellCount(c);
+            peak = std::max(peak, inUse);
             in[i] = true;
             continue;
         }
+        inUse -= cellCount(c);
         grid.RemoveClient(c);
         EXPECT_EQ(c->NodeRefs.Size(), 0u);
         EXPECT_EQ(c->InGrid, 0u);
@@ -827,6 +837,8 @@ TEST_F(SpatialChurn, AddRemoveAndMovesLeaveEveryListEmpty)
         {
             c->Box = RandomBox(2.0f);  // a move: out, new box, in again
             grid.AddClient(c);
+            inUse += cellCount(c);
+            peak = std::max(peak, inUse);
         }
         else
         {
@@ -841,10 +853,7 @@ TEST_F(SpatialChurn, AddRemoveAndMovesLeaveEveryListEmpty)
         ProbeClient* c = clients[i].get();
         for (u32 r = 0; r < c->NodeRefs.Size(); r++)
             ASSERT_EQ(c->NodeRefs[r].Entry->obj, c);
-        size_t cells = c->InGrid ? (size_t)((c->CellMax[0] - c->CellMin[0] + 1) * (c->CellMax[1] - c->CellMin[1] + 1) *
-                                            (c->CellMax[2] - c->CellMin[2] + 1))
-                                 : 0;
-        ASSERT_EQ(CellsOf(c).size(), cells);
+        ASSERT_EQ(CellsOf(c).size(), cellCount(c));
     }
     for (size_t i = 0; i < clients.size(); i++)
         if (in[i])
@@ -855,8 +864,10 @@ TEST_F(SpatialChurn, AddRemoveAndMovesLeaveEveryListEmpty)
         ASSERT_EQ(grid.Cells.Cells[i].First, 0u) << i;
         ASSERT_EQ(grid.Cells.Cells[i].Last, 0u) << i;
     }
-    // Freed entries are reused: the pool holds no more than the peak in use.
-    EXPECT_LT(grid.Cells.Entries.Size(), 60u * 1000u);
+    // Freed entries are reused before the pool grows: it holds the peak in use
+    // and its unused entry 0, the end of every list.
+    EXPECT_GT(peak, 0u);
+    EXPECT_EQ(grid.Cells.Entries.Size(), 1 + peak);
 }
 
 // ---- fatal paths ----
