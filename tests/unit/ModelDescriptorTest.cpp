@@ -211,7 +211,9 @@ TEST_F(Descriptor, ValueAfterEquals)
         ASSERT_EQ(block.Size(), c.lines) << c.what;
         EXPECT_STREQ(Mesh_LineValue(block[0], "file").data, c.file) << c.what;
         if (c.second)
+        {
             EXPECT_STREQ(block[1].Word.data, c.second) << c.what;
+        }
         EXPECT_EQ(pos, (s32)text.Size()) << c.what;
     }
 }
