@@ -484,7 +484,7 @@ void STreeParse::Repeat()
         Fatal("Tree generator: 'repeat' used before 'trunk', file %s\n");
     int count = 1;
     ReadPairs(F_IsAlpha, [&](const GString& name) {
-        if (name != "count")
+        if (name != "count")  // "Rock generator" is the system's own text, kept as it stands
             Fatal("Rock generator: unknown 'repeat' parameter, file %s\n");
         count = Loops(Ceil(Drawn()));
     });
