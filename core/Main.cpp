@@ -110,10 +110,10 @@ static void RunLoop()
 int main(int argc, char** argv)
 {
     setvbuf(stdout, nullptr, _IOLBF, 0);
-    Entity_RegisterTypes();
     memset(g_GameName, 0, sizeof(g_GameName));
     if (!CreateGame())
         return C_GAME_FACTORY_FAILED;
+    Entity_RegisterTypes();
     EnterDataFolder(argc > 0 ? argv[0] : "");
     g_MemPool = C_CreateMemPool();
     printf("Starting the game...\n");

@@ -47,6 +47,11 @@ struct SMeshBuilder
 
     // The corners of the triangle at start after Poly_Clean; true when three remain.
     bool GetTriangle(u32 start, GArray<Vec3>& out) const;
+    // The start positions (multiples of 3) of the triangles that use vertex, in index
+    // order, a triangle once per use.
+    void FindIndexUses(u32 vertex, GArray<u32>& out) const;
+    // Deletes vertex remove: indices that named it name keep, indices above it drop by one.
+    void RemoveVertex(u32 keep, u32 remove);
     // For every vertex, the vertices (itself included, ascending) at its position
     // whose triangles are not back to back with its own.
     void BuildPositionGroups(GArray<GArray<u32>>& out) const;

@@ -345,8 +345,8 @@ void STreeParse::Trunk()
     s.Setup();
     branches.PushBack(s);
     A.AddTube(s.start4, s.quat0, s.end4, s.quat1, subw, subh);
-    // Welded by position only so the noise moves coincident points as one; each corner gets
-    // its own texture coordinates back, or the seam column would lose its u = 1 side.
+    // Welded by position only so the noise moves coincident points as one; unwelding alone would
+    // give the seam's u = 1 corners the u = 0 of their survivor, so each corner gets its own back.
     GArray<Vec2> tex;
     tex.Resize(A.Indices.Size());
     for (u32 i = 0; i < A.Indices.Size(); i++)
@@ -484,7 +484,7 @@ void STreeParse::Repeat()
         Fatal("Tree generator: 'repeat' used before 'trunk', file %s\n");
     int count = 1;
     ReadPairs(F_IsAlpha, [&](const GString& name) {
-        if (name != "count")
+        if (name != "count")  // "Rock generator" is the system's own text, kept as it stands
             Fatal("Rock generator: unknown 'repeat' parameter, file %s\n");
         count = Loops(Ceil(Drawn()));
     });

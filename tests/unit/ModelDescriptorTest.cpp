@@ -180,6 +180,7 @@ TEST_F(Descriptor, GrammarTable)
         {"missing animated file", "animmesh=none.kvam\nmodel file=Body\n", false, 0, 1},
         {"CR LF", "animmesh=two.kvam\r\nmodel file=Body ps=P\r\ntexture name=A\r\nmodel file=Sword\r\n", true, 2, 1},
         {"no final line feed", "model file=quad.obj", true, 1, 0},
+        {"a blank after \"=\"", "model file= quad.obj\n", true, 1, 0},
     };
     for (const SDescriptorCase& c : cases)
     {
@@ -192,7 +193,7 @@ TEST_F(Descriptor, GrammarTable)
 TEST_F(Descriptor, PairsOfALine)
 {
     ASSERT_TRUE(Load("animmesh=two.kvam\r\nmodel file=Body ps=First ps=Last\tvs=V\r\n"
-                     "texture name=DiffuseMap file= type=2d\r\nshadow cast=yes file=\r\nmodel file=Sword\r\n"));
+                     "texture name=DiffuseMap type=2d file=\r\nshadow cast=yes file=\r\nmodel file=Sword\r\n"));
     ASSERT_EQ(mesh.Parts.Size(), 2u);
     const GMeshPart& p = mesh.Parts[0];
     EXPECT_STREQ(p.PS.data, "Last");
@@ -205,6 +206,46 @@ TEST_F(Descriptor, PairsOfALine)
     EXPECT_EQ(Value(0, 2, "file"), "");
     ASSERT_EQ(p.Textures.Size(), 1u);
     EXPECT_EQ(p.Textures[0].Texture, 0u);
+}
+
+struct SValueCase
+{
+    const char* what;
+    const char* text;    // one block; the value looked up is that of "file" in line 0
+    const char* file;    // expected value
+    u32 lines;           // expected lines of the block
+    const char* second;  // expected word of line 1, or null
+};
+
+// Blanks after "=" are skipped like the tokenizer's, but a line end is never crossed.
+TEST_F(Descriptor, ValueAfterEquals)
+{
+    const SValueCase cases[] = {
+        {"right after", "model file=x.obj ps=P\n", "x.obj", 1, nullptr},
+        {"after a blank", "model file= x.obj ps=P\n", "x.obj", 1, nullptr},
+        {"after blanks and a TAB", "model file= \t x.obj\n", "x.obj", 1, nullptr},
+        {"at the line end", "model file=\ntexture name=A\n", "", 2, "texture"},
+        {"blanks then the line end", "model file=  \t\ntexture name=A\n", "", 2, "texture"},
+        {"at the end of the text", "model file=", "", 1, nullptr},
+        {"blanks then the end of the text", "model file=  ", "", 1, nullptr},
+    };
+    for (const SValueCase& c : cases)
+    {
+        GString text(c.text);
+        s32 pos = 0;
+        GArray<GKeyValue> block;
+        testing::internal::CaptureStdout();
+        bool read = mesh.ReadModelBlock(text, pos, block);
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(read) << c.what;
+        ASSERT_EQ(block.Size(), c.lines) << c.what;
+        EXPECT_STREQ(Mesh_LineValue(block[0], "file").data, c.file) << c.what;
+        if (c.second)
+        {
+            EXPECT_STREQ(block[1].Word.data, c.second) << c.what;
+        }
+        EXPECT_EQ(pos, (s32)text.Size()) << c.what;
+    }
 }
 
 TEST_F(Descriptor, KeysWithDigitsDoNotSpoilTheLine)
