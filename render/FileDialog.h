@@ -16,6 +16,7 @@
  */
 #pragma once
 #include "core/GTemplate.h"
+#include "core/Platform.h"
 
 #include <SDL/SDL.h>
 
@@ -41,14 +42,6 @@ struct SFilePicker
     SFilePicker() : selected(0), first(0) {}
 };
 
-// True for a non-empty path of printable ASCII bytes without a blank.
-bool C_IsStorablePath(const char* path);
-// The path of `to` relative to the folder `from`, both absolute: '/' separated,
-// with ".." where needed and no "./"; false when either is not absolute or they are the same.
-bool C_RelativePath(const char* from, const char* to, GString& out);
-// Fills out with the storable names of the *.mdd regular files in folder,
-// sorted byte-wise; false when the folder exists but cannot be read.
-bool C_ListModelFiles(const char* folder, GArray<GString>& out);
 // Applies one event to the picker; returns an EPickerResult.
 int Picker_HandleEvent(SFilePicker& picker, const SDL_Event& event);
 
