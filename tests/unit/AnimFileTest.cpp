@@ -9,7 +9,6 @@
 
 namespace {
 
-const float kPi = 3.14159265358979f;
 
 Quat RotZ(float angle)
 {

@@ -13,7 +13,6 @@
 
 namespace {
 
-const float kPi = 3.14159265f;
 
 // A hand-made mesh with fake buffer names; the names are cleared before the
 // mesh is destroyed, so no GL call is made.
@@ -237,7 +236,7 @@ void PlaceForBlending(IRenderable& c)
     c.PrevPosition = {0, 0, 0};
     c.Position = {10, 0, 0};
     c.PrevRotation = {0, 0, 0, 1};
-    c.Rotation = Quat_FromAxisAngle({0, 0, 1}, kPi / 2);
+    c.Rotation = Quat_FromAxisAngle({0, 0, 1}, C_PI / 2);
     c.PrevScale = {1, 1, 1};
     c.Scale = {3, 3, 3};
 }
@@ -249,7 +248,7 @@ TEST_F(MeshClient, BlendedMatricesLieHalfwayBetweenTheTwoTransforms)
     c.Mesh = &m.mesh;
     PlaceForBlending(c);
     c.Blend = 0.5f;
-    Mat4 half = Mat4_ComposeTRS({5, 0, 0}, {2, 2, 2}, Quat_FromAxisAngle({0, 0, 1}, kPi / 4));
+    Mat4 half = Mat4_ComposeTRS({5, 0, 0}, {2, 2, 2}, Quat_FromAxisAngle({0, 0, 1}, C_PI / 4));
     Mat4 world;
     c.ComputeWorldMatrix(&world, true);
     ExpectNear(world, half);
@@ -328,7 +327,7 @@ TEST_F(MeshClient, SkinnedMeshGivesOneMatrixPerBone)
     c.UpdatePose();  // no channel animates a bone: every rotation back to the identity
     for (u32 i = 0; i < 3; i++)
         ExpectNear(anim.Pose[i], {0, 0, 0, 1});
-    anim.Pose[1] = Quat_FromAxisAngle({1, 0, 0}, kPi / 2);
+    anim.Pose[1] = Quat_FromAxisAngle({1, 0, 0}, C_PI / 2);
     ASSERT_EQ(c.GetMatrices(out), 3u);
     ExpectNear(out[0], world, 1e-4f);
     // Bone 1 turns about its own joint at (0, 0, 1): that joint stays, the head tip moves.
@@ -386,7 +385,7 @@ TEST_F(MeshClient, BoundsFromTheCachedBoxOrFromThePoints)
     SMeshClient c;
     c.Mesh = &m.mesh;
     c.SetPosition({10, 0, 0});
-    c.SetRotation(Quat_FromAxisAngle({0, 0, 1}, kPi / 4));
+    c.SetRotation(Quat_FromAxisAngle({0, 0, 1}, C_PI / 4));
     c.SetScale({2, 2, 2});
 
     c.UpdateBounds(true, true);

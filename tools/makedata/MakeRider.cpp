@@ -13,13 +13,13 @@
 #include "MakeData.h"
 #include "ModelData.h"
 #include "core/GArchive.h"
+#include "core/Quat.h"
 #include "render/GameMesh.h"
 
 #include <cmath>
 
 namespace {
 
-const float kPi = 3.14159265358979f;
 
 enum EBone
 {
@@ -35,7 +35,7 @@ struct SBone
 {
     const char* name;
     int parent;    // earlier bone, -1 for the root
-    MD_Vec3 joint; // bind position in model space
+    Vec3 joint; // bind position in model space
 };
 
 // Left is +X (the rider faces -Y); knees and hands a little forward.
@@ -86,7 +86,7 @@ void BandUV(EBand band, float f, float g, float& u, float& v)
 
 struct SVert
 {
-    MD_Vec3 p, n;
+    Vec3 p, n;
     float u, v;
     unsigned char bone[2];
     float weight[2];
@@ -98,11 +98,11 @@ struct SPartBuilder
     std::vector<SVert> verts;
     std::vector<uint32_t> tris;
 
-    uint32_t Add(MD_Vec3 p, MD_Vec3 n, EBand band, float f, float g, int bone, int blend, float blendWeight)
+    uint32_t Add(Vec3 p, Vec3 n, EBand band, float f, float g, int bone, int blend, float blendWeight)
     {
         SVert v;
         v.p = p;
-        v.n = MD_Normalize(n);
+        v.n = Vec3_Normalized(n);
         BandUV(band, f, g, v.u, v.v);
         v.bone[0] = (unsigned char)bone;
         v.bone[1] = (unsigned char)(blend >= 0 ? blend : 0);
@@ -122,27 +122,27 @@ struct SPartBuilder
     }
 
     // An axis-aligned box weighted to bone; sides in band, the top face in top.
-    void Box(MD_Vec3 c, MD_Vec3 h, int bone, EBand band, EBand top)
+    void Box(Vec3 c, Vec3 h, int bone, EBand band, EBand top)
     {
-        const MD_Vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        const Vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
         for (int a = 0; a < 3; a++)
             for (int sign = -1; sign <= 1; sign += 2)
             {
-                MD_Vec3 n = MD_Scale(axes[a], (float)sign);
-                MD_Vec3 t1 = axes[(a + 1) % 3], t2 = axes[(a + 2) % 3];
+                Vec3 n = axes[a] * (float)sign;
+                Vec3 t1 = axes[(a + 1) % 3], t2 = axes[(a + 2) % 3];
                 if (sign < 0)
-                    t1 = MD_Scale(t1, -1.0f);
+                    t1 = t1 * -1.0f;
                 // t1 x t2 = n, so the corners below run counter-clockwise seen from outside.
                 float hn = a == 0 ? h.x : (a == 1 ? h.y : h.z);
                 float h1 = a == 0 ? h.y : (a == 1 ? h.z : h.x);
                 float h2 = a == 0 ? h.z : (a == 1 ? h.x : h.y);
-                MD_Vec3 centre = MD_Add(c, MD_Scale(n, hn));
+                Vec3 centre = c + n * hn;
                 EBand b = (a == 2 && sign > 0) ? top : band;
                 uint32_t i[4];
                 const float s1[4] = {-1, 1, 1, -1}, s2[4] = {-1, -1, 1, 1};
                 for (int k = 0; k < 4; k++)
                 {
-                    MD_Vec3 p = MD_Add(centre, MD_Add(MD_Scale(t1, s1[k] * h1), MD_Scale(t2, s2[k] * h2)));
+                    Vec3 p = centre + (t1 * (s1[k] * h1) + t2 * (s2[k] * h2));
                     i[k] = Add(p, n, b, (s1[k] + 1) * 0.5f, (s2[k] + 1) * 0.5f, bone, -1, 0.0f);
                 }
                 Quad(i[0], i[1], i[2], i[3]);
@@ -151,26 +151,25 @@ struct SPartBuilder
 
     // A tapered tube from a to b with capped ends; across e2 the radius is scaled by flat.
     // The ring at a is blended half with blend (a parent bone) when blend >= 0.
-    void Tube(MD_Vec3 a, MD_Vec3 b, float ra, float rb, int bone, int blend, EBand band, int slices = 10,
+    void Tube(Vec3 a, Vec3 b, float ra, float rb, int bone, int blend, EBand band, int slices = 10,
               float flat = 1.0f)
     {
         const int rings = 3;
-        MD_Vec3 axis = MD_Normalize(MD_Sub(b, a));
-        float length = sqrtf(MD_Dot(MD_Sub(b, a), MD_Sub(b, a)));
-        MD_Vec3 e1 = MD_Perpendicular(axis), e2 = MD_Cross(axis, e1);
+        Vec3 axis = Vec3_Normalized(b - a);
+        float length = sqrtf(Vec3_Dot(b - a, b - a));
+        Vec3 e1 = MD_Perpendicular(axis), e2 = Vec3_Cross(axis, e1);
         uint32_t first = (uint32_t)verts.size();
         for (int r = 0; r <= rings; r++)
         {
             float f = (float)r / rings;
-            MD_Vec3 centre = MD_Add(a, MD_Scale(MD_Sub(b, a), f));
+            Vec3 centre = a + (b - a) * f;
             float radius = ra + (rb - ra) * f;
             for (int s = 0; s <= slices; s++)
             {
-                float angle = 2.0f * kPi * s / slices;
-                MD_Vec3 d = MD_Add(MD_Scale(e1, cosf(angle)), MD_Scale(e2, sinf(angle) * flat));
-                MD_Vec3 n = MD_Add(MD_Add(MD_Scale(e1, cosf(angle) * flat), MD_Scale(e2, sinf(angle))),
-                                   MD_Scale(axis, (ra - rb) / length));
-                Add(MD_Add(centre, MD_Scale(d, radius)), n, band, (float)s / slices, f, bone, r == 0 ? blend : -1,
+                float angle = 2.0f * C_PI * s / slices;
+                Vec3 d = e1 * cosf(angle) + e2 * (sinf(angle) * flat);
+                Vec3 n = e1 * (cosf(angle) * flat) + e2 * sinf(angle) + axis * ((ra - rb) / length);
+                Add(centre + d * radius, n, band, (float)s / slices, f, bone, r == 0 ? blend : -1,
                     0.5f);
             }
         }
@@ -181,25 +180,25 @@ struct SPartBuilder
                 uint32_t j0 = i0 + slices + 1, j1 = j0 + 1;
                 Quad(i0, i1, j1, j0);
             }
-        Cap(a, MD_Scale(axis, -1.0f), e1, e2, ra, flat, slices, bone, blend, band);
+        Cap(a, axis * -1.0f, e1, e2, ra, flat, slices, bone, blend, band);
         Cap(b, axis, e1, e2, rb, flat, slices, bone, -1, band);
     }
 
     // A disc at c facing n, rim points e1 cos + e2 sin (scaled by flat across e2).
-    void Cap(MD_Vec3 c, MD_Vec3 n, MD_Vec3 e1, MD_Vec3 e2, float radius, float flat, int slices, int bone, int blend,
+    void Cap(Vec3 c, Vec3 n, Vec3 e1, Vec3 e2, float radius, float flat, int slices, int bone, int blend,
              EBand band)
     {
         uint32_t centre = Add(c, n, band, 0.5f, 0.5f, bone, blend, 0.5f);
         uint32_t first = (uint32_t)verts.size();
         for (int s = 0; s < slices; s++)
         {
-            float angle = 2.0f * kPi * s / slices;
-            MD_Vec3 d = MD_Add(MD_Scale(e1, cosf(angle)), MD_Scale(e2, sinf(angle) * flat));
-            Add(MD_Add(c, MD_Scale(d, radius)), n, band, 0.5f + 0.5f * cosf(angle), 0.5f + 0.5f * sinf(angle), bone,
+            float angle = 2.0f * C_PI * s / slices;
+            Vec3 d = e1 * cosf(angle) + e2 * (sinf(angle) * flat);
+            Add(c + d * radius, n, band, 0.5f + 0.5f * cosf(angle), 0.5f + 0.5f * sinf(angle), bone,
                 blend, 0.5f);
         }
         // e1 x e2 is the tube's axis: the rim runs counter-clockwise seen from the +axis side.
-        bool alongAxis = MD_Dot(n, MD_Cross(e1, e2)) > 0.0f;
+        bool alongAxis = Vec3_Dot(n, Vec3_Cross(e1, e2)) > 0.0f;
         for (int s = 0; s < slices; s++)
         {
             uint32_t p = first + s, q = first + (s + 1) % slices;
@@ -211,18 +210,18 @@ struct SPartBuilder
     }
 
     // An ellipsoid with radii r around c.
-    void Ellipsoid(MD_Vec3 c, MD_Vec3 r, int bone, EBand band, int slices = 10, int stacks = 7)
+    void Ellipsoid(Vec3 c, Vec3 r, int bone, EBand band, int slices = 10, int stacks = 7)
     {
         uint32_t first = (uint32_t)verts.size();
         for (int i = 0; i <= stacks; i++)
         {
-            float phi = kPi * i / stacks;
+            float phi = C_PI * i / stacks;
             for (int j = 0; j <= slices; j++)
             {
-                float theta = 2.0f * kPi * j / slices;
-                MD_Vec3 unit = {sinf(phi) * cosf(theta), sinf(phi) * sinf(theta), cosf(phi)};
-                MD_Vec3 p = {c.x + r.x * unit.x, c.y + r.y * unit.y, c.z + r.z * unit.z};
-                MD_Vec3 n = {unit.x / r.x, unit.y / r.y, unit.z / r.z};
+                float theta = 2.0f * C_PI * j / slices;
+                Vec3 unit = {sinf(phi) * cosf(theta), sinf(phi) * sinf(theta), cosf(phi)};
+                Vec3 p = {c.x + r.x * unit.x, c.y + r.y * unit.y, c.z + r.z * unit.z};
+                Vec3 n = {unit.x / r.x, unit.y / r.y, unit.z / r.z};
                 Add(p, n, band, (float)j / slices, (float)i / stacks, bone, -1, 0.0f);
             }
         }
@@ -239,12 +238,12 @@ struct SPartBuilder
     }
 };
 
-MD_Vec3 Joint(int bone)
+Vec3 Joint(int bone)
 {
     return kBones[bone].joint;
 }
 
-MD_Vec3 Mirror(MD_Vec3 p)
+Vec3 Mirror(Vec3 p)
 {
     return {-p.x, p.y, p.z};
 }
@@ -259,14 +258,14 @@ void BuildBody(SPartBuilder& b)
         int thigh = side ? ThighR : ThighL, shin = side ? ShinR : ShinL, foot = side ? FootR : FootL;
         int shoulder = side ? ShoulderR : ShoulderL, upper = side ? UpperArmR : UpperArmL;
         int fore = side ? ForearmR : ForearmL, hand = side ? HandR : HandL;
-        MD_Vec3 boot = {1.0f, -0.3f, 0.65f};
+        Vec3 boot = {1.0f, -0.3f, 0.65f};
         b.Box(side ? Mirror(boot) : boot, {0.45f, 0.8f, 0.35f}, foot, Leather, Leather);
         b.Tube(Joint(shin), Joint(foot), 0.45f, 0.36f, shin, thigh, Pants);
         b.Tube(Joint(thigh), Joint(shin), 0.6f, 0.48f, thigh, Hips, Pants);
         b.Ellipsoid(Joint(upper), {0.45f, 0.45f, 0.45f}, upper, Jacket, 8, 6);
         b.Tube(Joint(upper), Joint(fore), 0.38f, 0.32f, upper, shoulder, Jacket);
         b.Tube(Joint(fore), Joint(hand), 0.32f, 0.27f, fore, upper, Jacket);
-        MD_Vec3 palm = MD_Add(Joint(hand), {0.0f, -0.05f, -0.35f});
+        Vec3 palm = Joint(hand) + Vec3{0.0f, -0.05f, -0.35f};
         b.Box(palm, {0.2f, 0.25f, 0.35f}, hand, Leather, Leather);
     }
     b.Ellipsoid({0.0f, 0.0f, 6.1f}, {1.15f, 0.7f, 0.6f}, Hips, Pants);
@@ -280,11 +279,11 @@ void BuildBody(SPartBuilder& b)
 // The blade points forward, a little up, from the right hand.
 void BuildSword(SPartBuilder& b)
 {
-    MD_Vec3 grip = MD_Add(Joint(HandR), {0.0f, -0.05f, -0.35f});
-    MD_Vec3 d = MD_Normalize({0.0f, -1.0f, 0.15f});
-    b.Tube(MD_Add(grip, MD_Scale(d, -0.6f)), MD_Add(grip, MD_Scale(d, 0.5f)), 0.12f, 0.12f, HandR, -1, Hilt, 8);
-    b.Box(MD_Add(grip, MD_Scale(d, 0.55f)), {0.55f, 0.12f, 0.12f}, HandR, Hilt, Hilt);
-    b.Tube(MD_Add(grip, MD_Scale(d, 0.65f)), MD_Add(grip, MD_Scale(d, 5.0f)), 0.22f, 0.03f, HandR, -1, Blade, 4,
+    Vec3 grip = Joint(HandR) + Vec3{0.0f, -0.05f, -0.35f};
+    Vec3 d = Vec3_Normalized({0.0f, -1.0f, 0.15f});
+    b.Tube(grip + d * -0.6f, grip + d * 0.5f, 0.12f, 0.12f, HandR, -1, Hilt, 8);
+    b.Box(grip + d * 0.55f, {0.55f, 0.12f, 0.12f}, HandR, Hilt, Hilt);
+    b.Tube(grip + d * 0.65f, grip + d * 5.0f, 0.22f, 0.03f, HandR, -1, Blade, 4,
            0.25f);
 }
 
@@ -313,7 +312,7 @@ void PutMagic(FArchive& out, const char* magic)
 
 void WriteVertex(FArchive& out, const SVert& v)
 {
-    MD_Vec3 t = MD_Perpendicular(v.n);
+    Vec3 t = MD_Perpendicular(v.n);
     SMeshVertex vertex = {{v.p.x, v.p.y, v.p.z}, {v.u, v.v}, {v.n.x, v.n.y, v.n.z}, {t.x, t.y, t.z}, 1.0f, 0.0f};
     GSkinVertex skin = {{v.weight[0], v.weight[1], 0.0f, 0.0f}, {v.bone[0], v.bone[1], 0, 0}};
     SMeshVertex::Serialize(out, vertex);
@@ -368,32 +367,27 @@ std::vector<unsigned char> RiderMesh()
 
 // ---- animations ----
 
-struct SQuat
-{
-    float x, y, z, w;
-};
-
 // The key that turns a bone by angle about axis (right-handed): the conjugate of the usual quaternion.
-SQuat Turn(MD_Vec3 axis, float angle)
+Quat Turn(Vec3 axis, float angle)
 {
     float s = sinf(angle / 2);
     return {-axis.x * s, -axis.y * s, -axis.z * s, cosf(angle / 2)};
 }
 
 // The key that turns by first, then by second (the Hamilton product first * second).
-SQuat Then(SQuat a, SQuat b)
+Quat Then(Quat a, Quat b)
 {
     return {a.w * b.x + b.w * a.x + (a.y * b.z - a.z * b.y), a.w * b.y + b.w * a.y + (a.z * b.x - a.x * b.z),
             a.w * b.z + b.w * a.z + (a.x * b.y - a.y * b.x), a.w * b.w - (a.x * b.x + a.y * b.y + a.z * b.z)};
 }
 
-const MD_Vec3 kX = {1, 0, 0}, kY = {0, 1, 0}, kZ = {0, 0, 1};
-const SQuat kRest = {0, 0, 0, 1};
+const Vec3 kX = {1, 0, 0}, kY = {0, 1, 0}, kZ = {0, 0, 1};
+const Quat kRest = {0, 0, 0, 1};
 
 struct STrack
 {
     int bone;
-    std::vector<std::pair<float, SQuat>> keys;
+    std::vector<std::pair<float, Quat>> keys;
 };
 
 std::vector<unsigned char> AnimFile(float length, const std::vector<STrack>& tracks)
@@ -418,7 +412,7 @@ const float kLoopLength = 2.0f;  // idle, left and right share it
 const float kCutLength = 0.5f;
 
 // A looping track: pose at 0 and at the length, mid halfway.
-STrack Loop(int bone, SQuat pose, SQuat mid)
+STrack Loop(int bone, Quat pose, Quat mid)
 {
     return {bone, {{0.0f, pose}, {kLoopLength * 0.5f, mid}, {kLoopLength, pose}}};
 }
@@ -438,9 +432,9 @@ std::vector<STrack> Idle()
 // Leaning into a turn towards side (+1 left, -1 right): the body banks and twists, the outer arm rises.
 std::vector<STrack> Lean(float side)
 {
-    SQuat bank = Turn(kY, 0.28f * side), bankMore = Turn(kY, 0.32f * side);
-    SQuat outer = Turn(kY, 0.7f * side), outerMid = Turn(kY, 0.62f * side);
-    SQuat inner = Turn(kY, -0.35f * side);
+    Quat bank = Turn(kY, 0.28f * side), bankMore = Turn(kY, 0.32f * side);
+    Quat outer = Turn(kY, 0.7f * side), outerMid = Turn(kY, 0.62f * side);
+    Quat inner = Turn(kY, -0.35f * side);
     return {Loop(Spine, bank, bankMore),
             Loop(Chest, Turn(kZ, 0.18f * side), Turn(kZ, 0.22f * side)),
             Loop(Neck, Turn(kY, -0.15f * side), Turn(kY, -0.18f * side)),
@@ -451,10 +445,10 @@ std::vector<STrack> Lean(float side)
 }
 
 // A swing of the sword arm: rest, wind-up at 0.1 s, the hit at 0.25 s, follow-through at 0.4 s, rest.
-std::vector<STrack> Swing(const SQuat (&shoulder)[3], const SQuat (&upper)[3], const SQuat (&fore)[3],
-                          const SQuat (&hand)[3])
+std::vector<STrack> Swing(const Quat (&shoulder)[3], const Quat (&upper)[3], const Quat (&fore)[3],
+                          const Quat (&hand)[3])
 {
-    const SQuat* poses[4] = {shoulder, upper, fore, hand};
+    const Quat* poses[4] = {shoulder, upper, fore, hand};
     const int bones[4] = {ShoulderR, UpperArmR, ForearmR, HandR};
     std::vector<STrack> tracks;
     for (int i = 0; i < 4; i++)
@@ -468,11 +462,11 @@ std::vector<STrack> Swing(const SQuat (&shoulder)[3], const SQuat (&upper)[3], c
 // the wrist turns the blade into the arm's line for the hit.
 std::vector<STrack> Cut0()
 {
-    const SQuat shoulder[3] = {Turn(kZ, -0.2f), Turn(kZ, 0.25f), Turn(kZ, 0.4f)};
-    const SQuat upper[3] = {Then(Turn(kY, 1.3f), Turn(kZ, -0.5f)), Then(Turn(kY, 1.1f), Turn(kZ, 1.5f)),
+    const Quat shoulder[3] = {Turn(kZ, -0.2f), Turn(kZ, 0.25f), Turn(kZ, 0.4f)};
+    const Quat upper[3] = {Then(Turn(kY, 1.3f), Turn(kZ, -0.5f)), Then(Turn(kY, 1.1f), Turn(kZ, 1.5f)),
                             Then(Turn(kY, 0.9f), Turn(kZ, 2.2f))};
-    const SQuat fore[3] = {Turn(kX, -0.5f), Turn(kX, -0.1f), Turn(kX, -0.3f)};
-    const SQuat hand[3] = {Turn(kX, 1.0f), Turn(kX, 1.7f), Turn(kX, 1.7f)};
+    const Quat fore[3] = {Turn(kX, -0.5f), Turn(kX, -0.1f), Turn(kX, -0.3f)};
+    const Quat hand[3] = {Turn(kX, 1.0f), Turn(kX, 1.7f), Turn(kX, 1.7f)};
     return Swing(shoulder, upper, fore, hand);
 }
 
@@ -481,10 +475,10 @@ std::vector<STrack> Cut0()
 // so the raised arm is written as the turn the other way round (2.6 - 2 pi).
 std::vector<STrack> Cut1()
 {
-    const SQuat shoulder[3] = {Turn(kX, 0.2f), Turn(kX, -0.15f), Turn(kX, -0.1f)};
-    const SQuat upper[3] = {Turn(kX, 2.6f - 2.0f * kPi), Turn(kX, -1.2f), Turn(kX, -0.7f)};
-    const SQuat fore[3] = {Turn(kX, 0.3f), Turn(kX, -0.05f), Turn(kX, -0.2f)};
-    const SQuat hand[3] = {Turn(kX, 0.2f), Turn(kX, 1.57f), Turn(kX, 1.9f)};
+    const Quat shoulder[3] = {Turn(kX, 0.2f), Turn(kX, -0.15f), Turn(kX, -0.1f)};
+    const Quat upper[3] = {Turn(kX, 2.6f - 2.0f * C_PI), Turn(kX, -1.2f), Turn(kX, -0.7f)};
+    const Quat fore[3] = {Turn(kX, 0.3f), Turn(kX, -0.05f), Turn(kX, -0.2f)};
+    const Quat hand[3] = {Turn(kX, 0.2f), Turn(kX, 1.57f), Turn(kX, 1.9f)};
     return Swing(shoulder, upper, fore, hand);
 }
 
