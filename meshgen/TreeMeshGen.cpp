@@ -138,15 +138,15 @@ struct STreeParse
     int shadeDefined;               // a shade statement was read
     int trunkDefined;               // the trunk was built
     int part;                       // part addressed by the current shade statement, -1 before part=
-    SMeshBuilder A;                 // bark
-    SMeshBuilder B;                 // leaves
+    SMeshBuilder bark;              // part 0: trunk and branches
+    SMeshBuilder leaves;            // part 1: leaf cards
     GList<SSegmentFrame> branches;  // the top is the current parent segment
     GList<SRepeatEntry> repeat;     // the top is the innermost open loop
 
     STreeParse(const char* path, GMesh& mesh) : path(path), pos(0), mesh(mesh), shadeDefined(0), trunkDefined(0), part(-1)
     {
-        A.Tag = -1;
-        B.Tag = -1;
+        bark.Tag = -1;
+        leaves.Tag = -1;
         repeat.PushBack({1, 1, 0, FALSE});
     }
 
@@ -344,18 +344,18 @@ void STreeParse::Trunk()
     s.continued = 0;
     s.Setup();
     branches.PushBack(s);
-    A.AddTube(s.start4, s.quat0, s.end4, s.quat1, subw, subh);
+    bark.AddTube(s.start4, s.quat0, s.end4, s.quat1, subw, subh);
     // Welded by position only so the noise moves coincident points as one; each corner gets
     // its own texture coordinates back, or the seam column would lose its u = 1 side.
     GArray<Vec2> tex;
-    tex.Resize(A.Indices.Size());
-    for (u32 i = 0; i < A.Indices.Size(); i++)
-        tex[i] = A.Vertices[A.Indices[i]].Tex;
-    A.Weld(false);
-    A.ApplyNoise({0, 0, 0}, ext, basepush, {0, 0, 0}, nsScale);
-    A.Unweld();
-    for (u32 i = 0; i < A.Vertices.Size(); i++)
-        A.Vertices[i].Tex = tex[i];
+    tex.Resize(bark.Indices.Size());
+    for (u32 i = 0; i < bark.Indices.Size(); i++)
+        tex[i] = bark.Vertices[bark.Indices[i]].Tex;
+    bark.Weld(false);
+    bark.ApplyNoise({0, 0, 0}, ext, basepush, {0, 0, 0}, nsScale);
+    bark.Unweld();
+    for (u32 i = 0; i < bark.Vertices.Size(); i++)
+        bark.Vertices[i].Tex = tex[i];
     Outline("TRUNK");
 }
 
@@ -429,7 +429,7 @@ void STreeParse::Branch(s32 afterKeyword)
     s.end = s.start + dir * length;
     s.Setup();
     branches.PushBack(s);
-    A.AddTube(s.start4, s.quat0, s.end4, s.quat1, s.sides, subh);
+    bark.AddTube(s.start4, s.quat0, s.end4, s.quat1, s.sides, subh);
     Outline(sub != 0 ? "subbranch" : "branch");
 }
 
@@ -471,7 +471,7 @@ void STreeParse::Leaf()
         Vec3 Y = Rotated(angles, {0, 1, 0});
         Vec3 N = -Z;
         Vec3 p = Vec3_Lerp(parent.start, parent.end, heightq) - N * (depthq * exty);
-        B.AddLeaf(p, N, Y, extx, exty);
+        leaves.AddLeaf(p, N, Y, extx, exty);
         Outline("leaf");
         if (count <= 1 || i + 1 >= count)
             return;
@@ -516,7 +516,7 @@ void STreeParse::LoopEnd(bool closesChain)
     }
     const SSegmentFrame& last = branches.Top();
     if (!last.continued)
-        A.AddEndCap(last.end4, last.quat1, last.sides);
+        bark.AddEndCap(last.end4, last.quat1, last.sides);
     for (int i = 0; i < loop.count; i++)
         branches.Remove(branches.last);
     repeat.Remove(repeat.last);
@@ -537,17 +537,17 @@ void STreeParse::RepeatEnd()
 
 void STreeParse::Finish()
 {
-    if (A.Vertices.Size())
+    if (bark.Vertices.Size())
     {
-        A.Weld(true);
-        A.ComputeNormals();
-        A.AppendToMesh(mesh, 0);
+        bark.Weld(true);
+        bark.ComputeNormals();
+        bark.AppendToMesh(mesh, 0);
     }
-    if (B.Vertices.Size())
+    if (leaves.Vertices.Size())
     {
-        B.Weld(true);
-        B.ComputeNormals();
-        B.AppendToMesh(mesh, 1);
+        leaves.Weld(true);
+        leaves.ComputeNormals();
+        leaves.AppendToMesh(mesh, 1);
     }
 }
 

@@ -16,24 +16,24 @@ static const char* const kFailure = "C_SysFileOpen error\n";
 // Keeps the highlighted row inside the visible rows.
 static void Scroll(SFilePicker& picker)
 {
-    if (picker.selected < picker.first)
-        picker.first = picker.selected;
-    if (picker.selected >= picker.first + PICKER_ROWS)
-        picker.first = picker.selected - PICKER_ROWS + 1;
+    if (picker.Selected < picker.First)
+        picker.First = picker.Selected;
+    if (picker.Selected >= picker.First + PICKER_ROWS)
+        picker.First = picker.Selected - PICKER_ROWS + 1;
 }
 
 static int HandleKey(SFilePicker& picker, SDLKey key)
 {
-    s32 count = (s32)picker.files.Size();
+    s32 count = (s32)picker.Files.Size();
     switch (key)
     {
     case SDLK_UP:
-        if (picker.selected > 0)
-            picker.selected--;
+        if (picker.Selected > 0)
+            picker.Selected--;
         break;
     case SDLK_DOWN:
-        if (picker.selected + 1 < count)
-            picker.selected++;
+        if (picker.Selected + 1 < count)
+            picker.Selected++;
         break;
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
@@ -52,10 +52,10 @@ static int HandleClick(SFilePicker& picker, float x, float y)
     if (x < PICKER_LIST_LEFT || x > PICKER_LIST_RIGHT || y < PICKER_LIST_TOP)
         return Picker_Open;
     s32 row = (s32)((y - PICKER_LIST_TOP) / PICKER_ROW_HEIGHT);
-    s32 index = picker.first + row;
-    if (row >= PICKER_ROWS || index >= (s32)picker.files.Size())
+    s32 index = picker.First + row;
+    if (row >= PICKER_ROWS || index >= (s32)picker.Files.Size())
         return Picker_Open;
-    picker.selected = index;
+    picker.Selected = index;
     return Picker_Chosen;
 }
 
@@ -138,18 +138,18 @@ static void DrawPicker(const SFilePicker& picker, u32 program)
     float left = PICKER_LIST_LEFT, right = PICKER_LIST_RIGHT;
     g_Font->DrawText("Choose a model file", white, 0, left, right, 24, 50, 24);
     g_Font->DrawText("Up, Down: move    Enter or click: open    Esc: cancel", grey, 0, left, right, 60, 80, 14);
-    if (picker.files.Size() == 0)
+    if (picker.Files.Size() == 0)
         g_Font->DrawText("No model files in Data/Models/", grey, 0, left, right, PICKER_LIST_TOP,
                          PICKER_LIST_TOP + PICKER_ROW_HEIGHT, 18);
     for (s32 row = 0; row < PICKER_ROWS; row++)
     {
-        s32 index = picker.first + row;
-        if (index >= (s32)picker.files.Size())
+        s32 index = picker.First + row;
+        if (index >= (s32)picker.Files.Size())
             break;
         float top = PICKER_LIST_TOP + (float)row * PICKER_ROW_HEIGHT;
-        bool highlighted = index == picker.selected;
+        bool highlighted = index == picker.Selected;
         GString line;
-        line.Format(300, "%s%s", highlighted ? "> " : "  ", picker.files[(u32)index].data);
+        line.Format(300, "%s%s", highlighted ? "> " : "  ", picker.Files[(u32)index].data);
         g_Font->DrawText(line.data, highlighted ? hot : white, FONT_SINGLE_LINE, left, right, top,
                          top + PICKER_ROW_HEIGHT, 18);
     }
@@ -204,7 +204,7 @@ int C_SysFileOpen(const char* initialDir, char* buffer, u32 bufferSize)
 {
     G_ASSERT(initialDir && buffer && bufferSize > 0);
     SFilePicker picker;
-    if (!C_ListModelFiles(initialDir, picker.files) || !SDL_GetVideoSurface() || !g_Font || !g_Font->loaded ||
+    if (!C_ListModelFiles(initialDir, picker.Files) || !SDL_GetVideoSurface() || !g_Font || !g_Font->loaded ||
         !g_ShaderManager)
         C_ShowErrorAndExit(kFailure);
     SPickerSaved saved;
@@ -218,7 +218,7 @@ int C_SysFileOpen(const char* initialDir, char* buffer, u32 bufferSize)
     GString path(initialDir);
     if (path.Size() == 0 || path[path.Size() - 1] != '/')
         path += GString("/");
-    path += picker.files[(u32)picker.selected];
+    path += picker.Files[(u32)picker.Selected];
     if (path.Size() >= bufferSize)
         C_ShowErrorAndExit(kFailure);
     memcpy(buffer, path.data, path.Size() + 1);

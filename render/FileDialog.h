@@ -35,11 +35,11 @@ enum EPickerResult
 
 struct SFilePicker
 {
-    GArray<GString> files;  // names of the listed files, sorted byte-wise
-    s32 selected;           // the highlighted file
-    s32 first;              // the file shown in the first visible row
+    GArray<GString> Files;  // names of the listed files, sorted byte-wise
+    s32 Selected;           // the highlighted file
+    s32 First;              // the file shown in the first visible row
 
-    SFilePicker() : selected(0), first(0) {}
+    SFilePicker() : Selected(0), First(0) {}
 };
 
 // Applies one event to the picker; returns an EPickerResult.

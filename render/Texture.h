@@ -14,9 +14,9 @@
 
 struct GTextureRecord
 {
-    GString name;  // the path it was loaded from, byte for byte
-    s32 refs;      // reference count; the record lives while it is above 0
-    u32 id;        // the GL texture name, 0 when the image could not be loaded
+    GString Name;  // the path it was loaded from, byte for byte
+    s32 Refs;      // reference count; the record lives while it is above 0
+    u32 Id;        // the GL texture name, 0 when the image could not be loaded
 };
 
 extern GMap<GString, GTextureRecord*> g_TexByName;  // path -> record

@@ -53,7 +53,7 @@ protected:
         {
             GString name;
             name.Format(16, "m%02d.mdd", i);
-            picker.files.Insert(picker.files.Size(), name);
+            picker.Files.Insert(picker.Files.Size(), name);
         }
     }
     float RowY(int row) { return PICKER_LIST_TOP + ((float)row + 0.5f) * PICKER_ROW_HEIGHT; }
@@ -68,7 +68,7 @@ TEST_F(FilePickerEvents, KeysMoveWithinTheListAndChoose)
     for (int i = 0; i < 7; i++)
     {
         EXPECT_EQ(Picker_HandleEvent(picker, Key(keys[i])), Picker_Open) << i;
-        EXPECT_EQ(picker.selected, selected[i]) << i;
+        EXPECT_EQ(picker.Selected, selected[i]) << i;
     }
     EXPECT_EQ(Picker_HandleEvent(picker, Key(SDLK_RETURN)), Picker_Chosen);
     EXPECT_EQ(Picker_HandleEvent(picker, Key(SDLK_KP_ENTER)), Picker_Chosen);
@@ -80,7 +80,7 @@ TEST_F(FilePickerEvents, EmptyListOnlyCancels)
     EXPECT_EQ(Picker_HandleEvent(picker, Key(SDLK_DOWN)), Picker_Open);
     EXPECT_EQ(Picker_HandleEvent(picker, Key(SDLK_RETURN)), Picker_Open);
     EXPECT_EQ(Picker_HandleEvent(picker, Click(100, RowY(0))), Picker_Open);
-    EXPECT_EQ(picker.selected, 0);
+    EXPECT_EQ(picker.Selected, 0);
     EXPECT_EQ(Picker_HandleEvent(picker, Key(SDLK_ESCAPE)), Picker_Cancelled);
 }
 
@@ -91,9 +91,9 @@ TEST_F(FilePickerEvents, ClickChoosesTheRowUnderThePointer)
     EXPECT_EQ(Picker_HandleEvent(picker, Click(20, RowY(1))), Picker_Open);   // left of the rows
     EXPECT_EQ(Picker_HandleEvent(picker, Click(100, 50)), Picker_Open);       // the title
     EXPECT_EQ(Picker_HandleEvent(picker, Click(100, RowY(1), SDL_BUTTON_RIGHT)), Picker_Open);
-    EXPECT_EQ(picker.selected, 0);
+    EXPECT_EQ(picker.Selected, 0);
     EXPECT_EQ(Picker_HandleEvent(picker, Click(PICKER_LIST_RIGHT, RowY(2))), Picker_Chosen);
-    EXPECT_EQ(picker.selected, 2);
+    EXPECT_EQ(picker.Selected, 2);
 }
 
 TEST_F(FilePickerEvents, LongListScrollsWithTheHighlight)
@@ -101,15 +101,15 @@ TEST_F(FilePickerEvents, LongListScrollsWithTheHighlight)
     Fill(30);
     for (int i = 0; i < 20; i++)
         Picker_HandleEvent(picker, Key(SDLK_DOWN));
-    EXPECT_EQ(picker.selected, 20);
-    EXPECT_EQ(picker.first, 20 - PICKER_ROWS + 1);
+    EXPECT_EQ(picker.Selected, 20);
+    EXPECT_EQ(picker.First, 20 - PICKER_ROWS + 1);
     EXPECT_EQ(Picker_HandleEvent(picker, Click(100, RowY(PICKER_ROWS))), Picker_Open);  // below the last row
     EXPECT_EQ(Picker_HandleEvent(picker, Click(100, RowY(0))), Picker_Chosen);
-    EXPECT_EQ(picker.selected, 20 - PICKER_ROWS + 1);
+    EXPECT_EQ(picker.Selected, 20 - PICKER_ROWS + 1);
     for (int i = 0; i < 30; i++)
         Picker_HandleEvent(picker, Key(SDLK_UP));
-    EXPECT_EQ(picker.selected, 0);
-    EXPECT_EQ(picker.first, 0);
+    EXPECT_EQ(picker.Selected, 0);
+    EXPECT_EQ(picker.First, 0);
 }
 
 TEST_F(FilePickerEvents, WindowCloseAndAltF4CancelAndRequestQuit)
