@@ -7,7 +7,8 @@
 #include <cmath>
 #include <cstring>
 
-static const s32 TRUE = 1, FALSE = 0;
+static const s32 kBranchChain = 1;  // SRepeatEntry::BranchRep of a branch chain
+static const s32 kRepeatBlock = 0;  // SRepeatEntry::BranchRep of a repeat block
 static const int kMaxLoops = 10000;        // passes of one repeat, branch or leaf loop
 static const u32 kMaxSubdivisions = 1024;  // points or steps of one tube
 
@@ -58,7 +59,7 @@ struct SRepeatEntry
     int count;      // passes the loop was opened with
     int remaining;  // passes still to run
     s32 position;   // where a pass starts again: the line after this one is read next
-    s32 BranchRep;  // TRUE for a branch chain, FALSE for a repeat block
+    s32 BranchRep;  // kBranchChain or kRepeatBlock
 };
 
 // Component a (0 x, 1 y, 2 z) of v.
@@ -147,7 +148,7 @@ struct STreeParse
     {
         bark.Tag = -1;
         leaves.Tag = -1;
-        repeat.PushBack({1, 1, 0, FALSE});
+        repeat.PushBack({1, 1, 0, kRepeatBlock});
     }
 
     [[noreturn]] void Fatal(const char* format)
@@ -398,7 +399,7 @@ void STreeParse::Branch(s32 afterKeyword)
     // The marker is the last character of the line before; a pass of a chain jumps back to it.
     s32 marker = afterKeyword;
     F_PrevLine(text, marker);
-    bool reparse = repeat.Top().BranchRep == TRUE && marker == repeat.Top().position;
+    bool reparse = repeat.Top().BranchRep == kBranchChain && marker == repeat.Top().position;
     // A chain pass without a segment would let its branch_end pop one too many.
     if (count < 0 || (reparse && count < 1))
         Fatal("Tree generator: loop count out of range, file %s\n");
@@ -407,7 +408,7 @@ void STreeParse::Branch(s32 afterKeyword)
     if (reparse)
         sub = 0;
     else
-        repeat.PushBack({count, count, marker, TRUE});
+        repeat.PushBack({count, count, marker, kBranchChain});
 
     SSegmentFrame s = SSegmentFrame::Inherit(parent);
     s.rot2 = orient.Angles(s.rot);
@@ -490,14 +491,14 @@ void STreeParse::Repeat()
     });
     if (count < 1)
         Fatal("Tree generator: loop count out of range, file %s\n");
-    repeat.PushBack({count, count, pos, FALSE});
+    repeat.PushBack({count, count, pos, kRepeatBlock});
 }
 
 void STreeParse::LoopEnd(bool closesChain)
 {
     if (repeat.count == 1)
         Fatal("Tree generator: more repeat/branch ends than repeats/branches, file %s\n");
-    C_CHECK(repeat.Top().BranchRep == TRUE);
+    C_CHECK_TEXT(repeat.Top().BranchRep == kBranchChain, "repeat.Top().BranchRep == TRUE");
     SRepeatEntry& loop = repeat.Top();
     // A second branch_repend after the chain's last pass would jump back for ever.
     if (!closesChain && loop.remaining <= 0)
@@ -526,7 +527,7 @@ void STreeParse::RepeatEnd()
 {
     if (repeat.count == 1)
         Fatal("Tree generator: more repeat/branch ends than repeats/branches, file %s\n");
-    C_CHECK(repeat.Top().BranchRep == FALSE);
+    C_CHECK_TEXT(repeat.Top().BranchRep == kRepeatBlock, "repeat.Top().BranchRep == FALSE");
     SRepeatEntry& loop = repeat.Top();
     loop.remaining--;
     if (loop.remaining != 0)
