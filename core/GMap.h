@@ -173,7 +173,7 @@ struct GMap
     }
 
 private:
-    enum { kLeft = 0, kRight = 1 };
+    static constexpr int kLeft = 0, kRight = 1;  // child sides
 
     // The links as one walk sees them: Head() stands for the false root above
     // the tree, whose right link is the map's root itself.

@@ -37,26 +37,26 @@ static int HandleKey(SFilePicker& picker, SDLKey key)
         break;
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
-        return count > 0 ? Picker_Chosen : Picker_Open;
+        return count > 0 ? PICKER_CHOSEN : PICKER_OPEN;
     case SDLK_ESCAPE:
-        return Picker_Cancelled;
+        return PICKER_CANCELLED;
     default:
         break;
     }
     Scroll(picker);
-    return Picker_Open;
+    return PICKER_OPEN;
 }
 
 static int HandleClick(SFilePicker& picker, float x, float y)
 {
     if (x < PICKER_LIST_LEFT || x > PICKER_LIST_RIGHT || y < PICKER_LIST_TOP)
-        return Picker_Open;
+        return PICKER_OPEN;
     s32 row = (s32)((y - PICKER_LIST_TOP) / PICKER_ROW_HEIGHT);
     s32 index = picker.First + row;
     if (row >= PICKER_ROWS || index >= (s32)picker.Files.Size())
-        return Picker_Open;
+        return PICKER_OPEN;
     picker.Selected = index;
-    return Picker_Chosen;
+    return PICKER_CHOSEN;
 }
 
 int Picker_HandleEvent(SFilePicker& picker, const SDL_Event& event)
@@ -65,20 +65,20 @@ int Picker_HandleEvent(SFilePicker& picker, const SDL_Event& event)
     {
     case SDL_QUIT:
         g_QuitRequested = 1;
-        return Picker_Cancelled;
+        return PICKER_CANCELLED;
     case SDL_KEYDOWN:
         if (C_IsQuitKey(event.key))
         {
             g_QuitRequested = 1;
-            return Picker_Cancelled;
+            return PICKER_CANCELLED;
         }
         return HandleKey(picker, event.key.keysym.sym);
     case SDL_MOUSEBUTTONDOWN:
         if (event.button.button == SDL_BUTTON_LEFT)
             return HandleClick(picker, (float)event.button.x, (float)event.button.y);
-        return Picker_Open;
+        return PICKER_OPEN;
     default:
-        return Picker_Open;
+        return PICKER_OPEN;
     }
 }
 
@@ -193,7 +193,7 @@ static int RunPicker(SFilePicker& picker)
         while (SDL_PollEvent(&event))
         {
             int result = Picker_HandleEvent(picker, event);
-            if (result != Picker_Open)
+            if (result != PICKER_OPEN)
                 return result;
         }
         SDL_Delay(10);
@@ -213,7 +213,7 @@ int C_SysFileOpen(const char* initialDir, char* buffer, u32 bufferSize)
     RestoreState(saved);
     ResyncInput();
     buffer[0] = 0;
-    if (result != Picker_Chosen)
+    if (result != PICKER_CHOSEN)
         return 0;
     GString path(initialDir);
     if (path.Size() == 0 || path[path.Size() - 1] != '/')

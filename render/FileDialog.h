@@ -28,9 +28,9 @@
 
 enum EPickerResult
 {
-    Picker_Open = 0,       // still choosing
-    Picker_Chosen = 1,     // the highlighted file was chosen
-    Picker_Cancelled = 2,  // closed without a choice
+    PICKER_OPEN = 0,       // still choosing
+    PICKER_CHOSEN = 1,     // the highlighted file was chosen
+    PICKER_CANCELLED = 2,  // closed without a choice
 };
 
 struct SFilePicker

@@ -67,32 +67,32 @@ TEST_F(FilePickerEvents, KeysMoveWithinTheListAndChoose)
     const s32 selected[] = {1, 2, 2, 1, 1, 0, 0};
     for (int i = 0; i < 7; i++)
     {
-        EXPECT_EQ(Picker_HandleEvent(picker, Key(keys[i])), Picker_Open) << i;
+        EXPECT_EQ(Picker_HandleEvent(picker, Key(keys[i])), PICKER_OPEN) << i;
         EXPECT_EQ(picker.Selected, selected[i]) << i;
     }
-    EXPECT_EQ(Picker_HandleEvent(picker, Key(SDLK_RETURN)), Picker_Chosen);
-    EXPECT_EQ(Picker_HandleEvent(picker, Key(SDLK_KP_ENTER)), Picker_Chosen);
-    EXPECT_EQ(Picker_HandleEvent(picker, Key(SDLK_ESCAPE)), Picker_Cancelled);
+    EXPECT_EQ(Picker_HandleEvent(picker, Key(SDLK_RETURN)), PICKER_CHOSEN);
+    EXPECT_EQ(Picker_HandleEvent(picker, Key(SDLK_KP_ENTER)), PICKER_CHOSEN);
+    EXPECT_EQ(Picker_HandleEvent(picker, Key(SDLK_ESCAPE)), PICKER_CANCELLED);
 }
 
 TEST_F(FilePickerEvents, EmptyListOnlyCancels)
 {
-    EXPECT_EQ(Picker_HandleEvent(picker, Key(SDLK_DOWN)), Picker_Open);
-    EXPECT_EQ(Picker_HandleEvent(picker, Key(SDLK_RETURN)), Picker_Open);
-    EXPECT_EQ(Picker_HandleEvent(picker, Click(100, RowY(0))), Picker_Open);
+    EXPECT_EQ(Picker_HandleEvent(picker, Key(SDLK_DOWN)), PICKER_OPEN);
+    EXPECT_EQ(Picker_HandleEvent(picker, Key(SDLK_RETURN)), PICKER_OPEN);
+    EXPECT_EQ(Picker_HandleEvent(picker, Click(100, RowY(0))), PICKER_OPEN);
     EXPECT_EQ(picker.Selected, 0);
-    EXPECT_EQ(Picker_HandleEvent(picker, Key(SDLK_ESCAPE)), Picker_Cancelled);
+    EXPECT_EQ(Picker_HandleEvent(picker, Key(SDLK_ESCAPE)), PICKER_CANCELLED);
 }
 
 TEST_F(FilePickerEvents, ClickChoosesTheRowUnderThePointer)
 {
     Fill(3);
-    EXPECT_EQ(Picker_HandleEvent(picker, Click(100, RowY(3))), Picker_Open);  // below the last file
-    EXPECT_EQ(Picker_HandleEvent(picker, Click(20, RowY(1))), Picker_Open);   // left of the rows
-    EXPECT_EQ(Picker_HandleEvent(picker, Click(100, 50)), Picker_Open);       // the title
-    EXPECT_EQ(Picker_HandleEvent(picker, Click(100, RowY(1), SDL_BUTTON_RIGHT)), Picker_Open);
+    EXPECT_EQ(Picker_HandleEvent(picker, Click(100, RowY(3))), PICKER_OPEN);  // below the last file
+    EXPECT_EQ(Picker_HandleEvent(picker, Click(20, RowY(1))), PICKER_OPEN);   // left of the rows
+    EXPECT_EQ(Picker_HandleEvent(picker, Click(100, 50)), PICKER_OPEN);       // the title
+    EXPECT_EQ(Picker_HandleEvent(picker, Click(100, RowY(1), SDL_BUTTON_RIGHT)), PICKER_OPEN);
     EXPECT_EQ(picker.Selected, 0);
-    EXPECT_EQ(Picker_HandleEvent(picker, Click(PICKER_LIST_RIGHT, RowY(2))), Picker_Chosen);
+    EXPECT_EQ(Picker_HandleEvent(picker, Click(PICKER_LIST_RIGHT, RowY(2))), PICKER_CHOSEN);
     EXPECT_EQ(picker.Selected, 2);
 }
 
@@ -103,8 +103,8 @@ TEST_F(FilePickerEvents, LongListScrollsWithTheHighlight)
         Picker_HandleEvent(picker, Key(SDLK_DOWN));
     EXPECT_EQ(picker.Selected, 20);
     EXPECT_EQ(picker.First, 20 - PICKER_ROWS + 1);
-    EXPECT_EQ(Picker_HandleEvent(picker, Click(100, RowY(PICKER_ROWS))), Picker_Open);  // below the last row
-    EXPECT_EQ(Picker_HandleEvent(picker, Click(100, RowY(0))), Picker_Chosen);
+    EXPECT_EQ(Picker_HandleEvent(picker, Click(100, RowY(PICKER_ROWS))), PICKER_OPEN);  // below the last row
+    EXPECT_EQ(Picker_HandleEvent(picker, Click(100, RowY(0))), PICKER_CHOSEN);
     EXPECT_EQ(picker.Selected, 20 - PICKER_ROWS + 1);
     for (int i = 0; i < 30; i++)
         Picker_HandleEvent(picker, Key(SDLK_UP));
@@ -121,11 +121,11 @@ TEST_F(FilePickerEvents, WindowCloseAndAltF4CancelAndRequestQuit)
     altF4.key.keysym.mod = KMOD_LALT;
     for (const SDL_Event& e : {quit, altF4})
     {
-        EXPECT_EQ(Picker_HandleEvent(picker, e), Picker_Cancelled);
+        EXPECT_EQ(Picker_HandleEvent(picker, e), PICKER_CANCELLED);
         EXPECT_EQ(g_QuitRequested, 1);
         g_QuitRequested = 0;
     }
-    EXPECT_EQ(Picker_HandleEvent(picker, Key(SDLK_F4)), Picker_Open);
+    EXPECT_EQ(Picker_HandleEvent(picker, Key(SDLK_F4)), PICKER_OPEN);
 }
 
 }  // namespace

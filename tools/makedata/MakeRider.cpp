@@ -23,48 +23,52 @@ namespace {
 
 enum EBone
 {
-    Hips, Spine, Chest, Neck, Head,
-    ShoulderL, UpperArmL, ForearmL, HandL,
-    ShoulderR, UpperArmR, ForearmR, HandR,
-    ThighL, ShinL, FootL,
-    ThighR, ShinR, FootR,
-    BoneCount
+    BONE_HIPS, BONE_SPINE, BONE_CHEST, BONE_NECK, BONE_HEAD,
+    BONE_SHOULDER_L, BONE_UPPER_ARM_L, BONE_FOREARM_L, BONE_HAND_L,
+    BONE_SHOULDER_R, BONE_UPPER_ARM_R, BONE_FOREARM_R, BONE_HAND_R,
+    BONE_THIGH_L, BONE_SHIN_L, BONE_FOOT_L,
+    BONE_THIGH_R, BONE_SHIN_R, BONE_FOOT_R,
+    BONE_COUNT
 };
 
 struct SBone
 {
     const char* name;
-    int parent;    // earlier bone, -1 for the root
-    Vec3 joint; // bind position in model space
+    int parent;  // earlier bone, -1 for the root
+    Vec3 joint;  // bind position in model space
 };
 
 // Left is +X (the rider faces -Y); knees and hands a little forward.
-const SBone kBones[BoneCount] = {
+const SBone kBones[BONE_COUNT] = {
     {"Hips", -1, {0.0f, 0.0f, 6.0f}},
-    {"Spine", Hips, {0.0f, 0.1f, 6.9f}},
-    {"Chest", Spine, {0.0f, 0.1f, 8.2f}},
-    {"Neck", Chest, {0.0f, 0.05f, 9.6f}},
-    {"Head", Neck, {0.0f, 0.0f, 10.2f}},
-    {"ShoulderL", Chest, {0.5f, 0.1f, 9.2f}},
-    {"UpperArmL", ShoulderL, {1.45f, 0.1f, 9.2f}},
-    {"ForearmL", UpperArmL, {1.85f, 0.0f, 7.6f}},
-    {"HandL", ForearmL, {2.05f, -0.5f, 6.2f}},
-    {"ShoulderR", Chest, {-0.5f, 0.1f, 9.2f}},
-    {"UpperArmR", ShoulderR, {-1.45f, 0.1f, 9.2f}},
-    {"ForearmR", UpperArmR, {-1.85f, 0.0f, 7.6f}},
-    {"HandR", ForearmR, {-2.05f, -0.5f, 6.2f}},
-    {"ThighL", Hips, {0.75f, 0.0f, 6.0f}},
-    {"ShinL", ThighL, {0.9f, -0.55f, 3.5f}},
-    {"FootL", ShinL, {1.0f, 0.0f, 1.0f}},
-    {"ThighR", Hips, {-0.75f, 0.0f, 6.0f}},
-    {"ShinR", ThighR, {-0.9f, -0.55f, 3.5f}},
-    {"FootR", ShinR, {-1.0f, 0.0f, 1.0f}},
+    {"Spine", BONE_HIPS, {0.0f, 0.1f, 6.9f}},
+    {"Chest", BONE_SPINE, {0.0f, 0.1f, 8.2f}},
+    {"Neck", BONE_CHEST, {0.0f, 0.05f, 9.6f}},
+    {"Head", BONE_NECK, {0.0f, 0.0f, 10.2f}},
+    {"ShoulderL", BONE_CHEST, {0.5f, 0.1f, 9.2f}},
+    {"UpperArmL", BONE_SHOULDER_L, {1.45f, 0.1f, 9.2f}},
+    {"ForearmL", BONE_UPPER_ARM_L, {1.85f, 0.0f, 7.6f}},
+    {"HandL", BONE_FOREARM_L, {2.05f, -0.5f, 6.2f}},
+    {"ShoulderR", BONE_CHEST, {-0.5f, 0.1f, 9.2f}},
+    {"UpperArmR", BONE_SHOULDER_R, {-1.45f, 0.1f, 9.2f}},
+    {"ForearmR", BONE_UPPER_ARM_R, {-1.85f, 0.0f, 7.6f}},
+    {"HandR", BONE_FOREARM_R, {-2.05f, -0.5f, 6.2f}},
+    {"ThighL", BONE_HIPS, {0.75f, 0.0f, 6.0f}},
+    {"ShinL", BONE_THIGH_L, {0.9f, -0.55f, 3.5f}},
+    {"FootL", BONE_SHIN_L, {1.0f, 0.0f, 1.0f}},
+    {"ThighR", BONE_HIPS, {-0.75f, 0.0f, 6.0f}},
+    {"ShinR", BONE_THIGH_R, {-0.9f, -0.55f, 3.5f}},
+    {"FootR", BONE_SHIN_R, {-1.0f, 0.0f, 1.0f}},
 };
 
 // Rows of the texture atlas, one colour band each.
-enum EBand { Jacket, Pants, Skin, Leather, BoardTop, BoardSide, Blade, Hilt, BandCount };
+enum EBand
+{
+    BAND_JACKET, BAND_PANTS, BAND_SKIN, BAND_LEATHER, BAND_BOARD_TOP, BAND_BOARD_SIDE, BAND_BLADE, BAND_HILT,
+    BAND_COUNT
+};
 
-const float kBandColours[BandCount][3] = {
+const float kBandColours[BAND_COUNT][3] = {
     {0.70f, 0.12f, 0.10f},  // jacket
     {0.12f, 0.16f, 0.30f},  // pants
     {0.86f, 0.66f, 0.52f},  // skin
@@ -81,7 +85,7 @@ const int kTextureSize = 128;
 void BandUV(EBand band, float f, float g, float& u, float& v)
 {
     u = 0.05f + 0.9f * f;
-    v = (band + 0.15f + 0.7f * g) / BandCount;
+    v = (band + 0.15f + 0.7f * g) / BAND_COUNT;
 }
 
 struct SVert
@@ -250,40 +254,41 @@ Vec3 Mirror(Vec3 p)
 
 void BuildBody(SPartBuilder& b)
 {
-    b.Box({0.0f, 0.0f, 0.15f}, {1.3f, 4.4f, 0.15f}, Hips, BoardSide, BoardTop);
-    b.Box({0.0f, -4.75f, 0.3f}, {1.15f, 0.4f, 0.1f}, Hips, BoardSide, BoardTop);
-    b.Box({0.0f, 4.75f, 0.3f}, {1.15f, 0.4f, 0.1f}, Hips, BoardSide, BoardTop);
+    b.Box({0.0f, 0.0f, 0.15f}, {1.3f, 4.4f, 0.15f}, BONE_HIPS, BAND_BOARD_SIDE, BAND_BOARD_TOP);
+    b.Box({0.0f, -4.75f, 0.3f}, {1.15f, 0.4f, 0.1f}, BONE_HIPS, BAND_BOARD_SIDE, BAND_BOARD_TOP);
+    b.Box({0.0f, 4.75f, 0.3f}, {1.15f, 0.4f, 0.1f}, BONE_HIPS, BAND_BOARD_SIDE, BAND_BOARD_TOP);
     for (int side = 0; side < 2; side++)
     {
-        int thigh = side ? ThighR : ThighL, shin = side ? ShinR : ShinL, foot = side ? FootR : FootL;
-        int shoulder = side ? ShoulderR : ShoulderL, upper = side ? UpperArmR : UpperArmL;
-        int fore = side ? ForearmR : ForearmL, hand = side ? HandR : HandL;
+        int thigh = side ? BONE_THIGH_R : BONE_THIGH_L, shin = side ? BONE_SHIN_R : BONE_SHIN_L;
+        int foot = side ? BONE_FOOT_R : BONE_FOOT_L;
+        int shoulder = side ? BONE_SHOULDER_R : BONE_SHOULDER_L, upper = side ? BONE_UPPER_ARM_R : BONE_UPPER_ARM_L;
+        int fore = side ? BONE_FOREARM_R : BONE_FOREARM_L, hand = side ? BONE_HAND_R : BONE_HAND_L;
         Vec3 boot = {1.0f, -0.3f, 0.65f};
-        b.Box(side ? Mirror(boot) : boot, {0.45f, 0.8f, 0.35f}, foot, Leather, Leather);
-        b.Tube(Joint(shin), Joint(foot), 0.45f, 0.36f, shin, thigh, Pants);
-        b.Tube(Joint(thigh), Joint(shin), 0.6f, 0.48f, thigh, Hips, Pants);
-        b.Ellipsoid(Joint(upper), {0.45f, 0.45f, 0.45f}, upper, Jacket, 8, 6);
-        b.Tube(Joint(upper), Joint(fore), 0.38f, 0.32f, upper, shoulder, Jacket);
-        b.Tube(Joint(fore), Joint(hand), 0.32f, 0.27f, fore, upper, Jacket);
+        b.Box(side ? Mirror(boot) : boot, {0.45f, 0.8f, 0.35f}, foot, BAND_LEATHER, BAND_LEATHER);
+        b.Tube(Joint(shin), Joint(foot), 0.45f, 0.36f, shin, thigh, BAND_PANTS);
+        b.Tube(Joint(thigh), Joint(shin), 0.6f, 0.48f, thigh, BONE_HIPS, BAND_PANTS);
+        b.Ellipsoid(Joint(upper), {0.45f, 0.45f, 0.45f}, upper, BAND_JACKET, 8, 6);
+        b.Tube(Joint(upper), Joint(fore), 0.38f, 0.32f, upper, shoulder, BAND_JACKET);
+        b.Tube(Joint(fore), Joint(hand), 0.32f, 0.27f, fore, upper, BAND_JACKET);
         Vec3 palm = Joint(hand) + Vec3{0.0f, -0.05f, -0.35f};
-        b.Box(palm, {0.2f, 0.25f, 0.35f}, hand, Leather, Leather);
+        b.Box(palm, {0.2f, 0.25f, 0.35f}, hand, BAND_LEATHER, BAND_LEATHER);
     }
-    b.Ellipsoid({0.0f, 0.0f, 6.1f}, {1.15f, 0.7f, 0.6f}, Hips, Pants);
-    b.Tube({0.0f, 0.1f, 6.5f}, Joint(Chest), 0.95f, 1.05f, Spine, Hips, Jacket);
-    b.Ellipsoid({0.0f, 0.1f, 8.7f}, {1.2f, 0.75f, 0.95f}, Chest, Jacket);
-    b.Tube({0.0f, 0.05f, 9.4f}, Joint(Head), 0.3f, 0.3f, Neck, Chest, Skin, 8);
-    b.Ellipsoid({0.0f, 0.0f, 10.8f}, {0.62f, 0.7f, 0.8f}, Head, Skin);
-    b.Ellipsoid({0.0f, 0.05f, 11.2f}, {0.66f, 0.74f, 0.5f}, Head, Jacket);
+    b.Ellipsoid({0.0f, 0.0f, 6.1f}, {1.15f, 0.7f, 0.6f}, BONE_HIPS, BAND_PANTS);
+    b.Tube({0.0f, 0.1f, 6.5f}, Joint(BONE_CHEST), 0.95f, 1.05f, BONE_SPINE, BONE_HIPS, BAND_JACKET);
+    b.Ellipsoid({0.0f, 0.1f, 8.7f}, {1.2f, 0.75f, 0.95f}, BONE_CHEST, BAND_JACKET);
+    b.Tube({0.0f, 0.05f, 9.4f}, Joint(BONE_HEAD), 0.3f, 0.3f, BONE_NECK, BONE_CHEST, BAND_SKIN, 8);
+    b.Ellipsoid({0.0f, 0.0f, 10.8f}, {0.62f, 0.7f, 0.8f}, BONE_HEAD, BAND_SKIN);
+    b.Ellipsoid({0.0f, 0.05f, 11.2f}, {0.66f, 0.74f, 0.5f}, BONE_HEAD, BAND_JACKET);
 }
 
 // The blade points forward, a little up, from the right hand.
 void BuildSword(SPartBuilder& b)
 {
-    Vec3 grip = Joint(HandR) + Vec3{0.0f, -0.05f, -0.35f};
+    Vec3 grip = Joint(BONE_HAND_R) + Vec3{0.0f, -0.05f, -0.35f};
     Vec3 d = Vec3_Normalized({0.0f, -1.0f, 0.15f});
-    b.Tube(grip + d * -0.6f, grip + d * 0.5f, 0.12f, 0.12f, HandR, -1, Hilt, 8);
-    b.Box(grip + d * 0.55f, {0.55f, 0.12f, 0.12f}, HandR, Hilt, Hilt);
-    b.Tube(grip + d * 0.65f, grip + d * 5.0f, 0.22f, 0.03f, HandR, -1, Blade, 4,
+    b.Tube(grip + d * -0.6f, grip + d * 0.5f, 0.12f, 0.12f, BONE_HAND_R, -1, BAND_HILT, 8);
+    b.Box(grip + d * 0.55f, {0.55f, 0.12f, 0.12f}, BONE_HAND_R, BAND_HILT, BAND_HILT);
+    b.Tube(grip + d * 0.65f, grip + d * 5.0f, 0.22f, 0.03f, BONE_HAND_R, -1, BAND_BLADE, 4,
            0.25f);
 }
 
@@ -353,7 +358,7 @@ std::vector<unsigned char> RiderMesh()
         base += (uint32_t)parts[i].verts.size();
         first += (uint32_t)parts[i].tris.size();
     }
-    Put32(out, BoneCount);
+    Put32(out, BONE_COUNT);
     for (const SBone& bone : kBones)
     {
         PutString(out, bone.name);
@@ -420,13 +425,13 @@ STrack Loop(int bone, Quat pose, Quat mid)
 // Breathing: the chest rises a little, the arms hang relaxed.
 std::vector<STrack> Idle()
 {
-    return {Loop(Spine, kRest, Turn(kX, 0.03f)),
-            Loop(Chest, Turn(kX, 0.02f), Turn(kX, -0.04f)),
-            Loop(Neck, kRest, Turn(kX, 0.03f)),
-            Loop(UpperArmL, Turn(kY, -0.1f), Turn(kY, -0.14f)),
-            Loop(UpperArmR, Turn(kY, 0.1f), Turn(kY, 0.14f)),
-            Loop(ForearmL, Turn(kX, -0.15f), Turn(kX, -0.2f)),
-            Loop(ForearmR, Turn(kX, -0.15f), Turn(kX, -0.2f))};
+    return {Loop(BONE_SPINE, kRest, Turn(kX, 0.03f)),
+            Loop(BONE_CHEST, Turn(kX, 0.02f), Turn(kX, -0.04f)),
+            Loop(BONE_NECK, kRest, Turn(kX, 0.03f)),
+            Loop(BONE_UPPER_ARM_L, Turn(kY, -0.1f), Turn(kY, -0.14f)),
+            Loop(BONE_UPPER_ARM_R, Turn(kY, 0.1f), Turn(kY, 0.14f)),
+            Loop(BONE_FOREARM_L, Turn(kX, -0.15f), Turn(kX, -0.2f)),
+            Loop(BONE_FOREARM_R, Turn(kX, -0.15f), Turn(kX, -0.2f))};
 }
 
 // Leaning into a turn towards side (+1 left, -1 right): the body banks and twists, the outer arm rises.
@@ -435,13 +440,13 @@ std::vector<STrack> Lean(float side)
     Quat bank = Turn(kY, 0.28f * side), bankMore = Turn(kY, 0.32f * side);
     Quat outer = Turn(kY, 0.7f * side), outerMid = Turn(kY, 0.62f * side);
     Quat inner = Turn(kY, -0.35f * side);
-    return {Loop(Spine, bank, bankMore),
-            Loop(Chest, Turn(kZ, 0.18f * side), Turn(kZ, 0.22f * side)),
-            Loop(Neck, Turn(kY, -0.15f * side), Turn(kY, -0.18f * side)),
-            Loop(side > 0 ? UpperArmR : UpperArmL, outer, outerMid),
-            Loop(side > 0 ? UpperArmL : UpperArmR, inner, inner),
-            Loop(ForearmL, Turn(kX, -0.3f), Turn(kX, -0.35f)),
-            Loop(ForearmR, Turn(kX, -0.3f), Turn(kX, -0.35f))};
+    return {Loop(BONE_SPINE, bank, bankMore),
+            Loop(BONE_CHEST, Turn(kZ, 0.18f * side), Turn(kZ, 0.22f * side)),
+            Loop(BONE_NECK, Turn(kY, -0.15f * side), Turn(kY, -0.18f * side)),
+            Loop(side > 0 ? BONE_UPPER_ARM_R : BONE_UPPER_ARM_L, outer, outerMid),
+            Loop(side > 0 ? BONE_UPPER_ARM_L : BONE_UPPER_ARM_R, inner, inner),
+            Loop(BONE_FOREARM_L, Turn(kX, -0.3f), Turn(kX, -0.35f)),
+            Loop(BONE_FOREARM_R, Turn(kX, -0.3f), Turn(kX, -0.35f))};
 }
 
 // A swing of the sword arm: rest, wind-up at 0.1 s, the hit at 0.25 s, follow-through at 0.4 s, rest.
@@ -449,7 +454,7 @@ std::vector<STrack> Swing(const Quat (&shoulder)[3], const Quat (&upper)[3], con
                           const Quat (&hand)[3])
 {
     const Quat* poses[4] = {shoulder, upper, fore, hand};
-    const int bones[4] = {ShoulderR, UpperArmR, ForearmR, HandR};
+    const int bones[4] = {BONE_SHOULDER_R, BONE_UPPER_ARM_R, BONE_FOREARM_R, BONE_HAND_R};
     std::vector<STrack> tracks;
     for (int i = 0; i < 4; i++)
         tracks.push_back({bones[i],
@@ -490,12 +495,12 @@ std::vector<unsigned char> RiderTexture()
     for (int y = 0; y < kTextureSize; y++)
         for (int x = 0; x < kTextureSize; x++)
         {
-            int band = y * BandCount / kTextureSize;
+            int band = y * BAND_COUNT / kTextureSize;
             float u = (float)x / kTextureSize, v = (float)y / kTextureSize;
             float shade =
                 0.85f + 0.2f * MD_TileNoise(u, v, 16, 16, band + 1) + 0.05f * MD_TileNoise(u, v, 64, 64, 17);
             // A dark stripe along the board's top.
-            if (band == BoardTop && fabsf(u - 0.5f) < 0.06f)
+            if (band == BAND_BOARD_TOP && fabsf(u - 0.5f) < 0.06f)
                 shade *= 0.35f;
             unsigned char* p = &rgba[((size_t)y * kTextureSize + x) * 4];
             for (int c = 0; c < 3; c++)
