@@ -75,6 +75,14 @@ struct FByteReader : FArchive
     void CopyFrom(FArchive& src) override;
 };
 
+// The next four bytes of reader as a big-endian u32; 0 past the end, where Overrun() turns true.
+inline u32 F_ReadBE32(FByteReader& reader)
+{
+    u32 value = 0;
+    FArchive::SerializeBE32(reader, value);
+    return value;
+}
+
 // Appends every byte it is given to a byte array that outlives it.
 struct FByteWriter : FArchive
 {
