@@ -1,6 +1,6 @@
-#include "Events.h"
-#include "IGame.h"
-#include "InputAction.h"
+#include "core/Events.h"
+#include "core/IGame.h"
+#include "core/InputAction.h"
 
 #include <cstring>
 

@@ -14,7 +14,7 @@
  * they are done. FByteWriter appends to a byte array it borrows.
  */
 #pragma once
-#include "GTemplate.h"
+#include "core/GTemplate.h"
 
 struct FArchive
 {

@@ -13,10 +13,10 @@
  * every non-negative one), pointers as uintptr_t, floating point numerically.
  */
 #pragma once
-#include "Types.h"
-#include "Error.h"
-#include "GString.h"
-#include "GList.h"
+#include "core/Error.h"
+#include "core/GList.h"
+#include "core/GString.h"
+#include "core/Types.h"
 
 #include <type_traits>
 

@@ -1,4 +1,4 @@
-#include "InputAction.h"
+#include "core/InputAction.h"
 
 #include <cmath>
 

@@ -10,7 +10,7 @@
  * unbinding leaves them with no action, and events on them are ignored.
  */
 #pragma once
-#include "GTemplate.h"
+#include "core/GTemplate.h"
 
 // SInputAction::state
 enum EInputState

@@ -5,8 +5,8 @@
  * message box never waits: it writes to stderr.
  */
 #pragma once
-#include "GString.h"
-#include "GArray.h"
+#include "core/GArray.h"
+#include "core/GString.h"
 
 void C_MessageBox(const char* title, const char* text);
 

@@ -1,4 +1,4 @@
-#include "TextReader.h"
+#include "core/TextReader.h"
 
 #include <cctype>
 #include <cerrno>

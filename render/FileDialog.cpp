@@ -1,11 +1,11 @@
-#include "FileDialog.h"
-#include "GLFont.h"
-#include "GameShader.h"
+#include "render/FileDialog.h"
 #include "core/Events.h"
 #include "core/IGame.h"
 #include "core/InputAction.h"
 #include "core/Platform.h"
 #include "core/Vector.h"
+#include "render/GLFont.h"
+#include "render/GameShader.h"
 
 #include <GL/glew.h>
 #include <climits>

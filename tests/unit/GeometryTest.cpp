@@ -1,5 +1,5 @@
 // Boxes, rays, planes and polygons.
-#include "MathExpect.h"
+#include "tests/unit/MathExpect.h"
 #include <cfloat>
 #include <cmath>
 #include <vector>

@@ -1,5 +1,5 @@
 // 4 x 4 matrices: layout, products, rotations, inverse and projections.
-#include "MathExpect.h"
+#include "tests/unit/MathExpect.h"
 #include <cmath>
 
 

@@ -1,11 +1,11 @@
 // Mesh render client: distance to part count, level of detail and depth key;
 // render-operation offsets of static and skinned parts; blended and skinning
 // matrices; ray casts and bounds; the render queue's sort key.
-#include "render/GameRender.h"
-#include "render/GameMesh.h"
-#include "render/GameAnim.h"
 #include "render/Camera.h"
-#include "MathExpect.h"
+#include "render/GameAnim.h"
+#include "render/GameMesh.h"
+#include "render/GameRender.h"
+#include "tests/unit/MathExpect.h"
 
 #include <gtest/gtest.h>
 #include <cmath>

@@ -1,5 +1,5 @@
 // Quaternions: product order, Euler conventions, slerp and rotation of vectors.
-#include "MathExpect.h"
+#include "tests/unit/MathExpect.h"
 #include <cmath>
 
 static const float kH = 0.7071068f;

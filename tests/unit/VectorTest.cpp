@@ -1,5 +1,5 @@
 // Vectors, colour packing and scalar helpers.
-#include "MathExpect.h"
+#include "tests/unit/MathExpect.h"
 #include <cmath>
 #include <cstring>
 

@@ -5,8 +5,8 @@
  * into the start and the file loops without a click. Encoded as 44.1 kHz
  * stereo Ogg Vorbis with a fixed stream serial: the same bytes on every run.
  */
-#include "MakeData.h"
-#include "VorbisEncode.h"
+#include "tools/makedata/MakeData.h"
+#include "tools/makedata/VorbisEncode.h"
 
 #include <algorithm>
 #include <cmath>

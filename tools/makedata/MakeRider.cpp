@@ -10,11 +10,11 @@
  * from its points); part 1 "Sword" is weighted to the right hand. Triangles
  * are written clockwise seen from outside, the engine's front faces.
  */
-#include "MakeData.h"
-#include "ModelData.h"
 #include "core/GArchive.h"
 #include "core/Quat.h"
 #include "render/GameMesh.h"
+#include "tools/makedata/MakeData.h"
+#include "tools/makedata/ModelData.h"
 
 #include <cmath>
 

@@ -4,8 +4,8 @@
  * written as a Wavefront OBJ (faces counter-clockwise seen from outside,
  * texture coordinates and one normal per face), and its grey texture.
  */
-#include "MakeData.h"
-#include "ModelData.h"
+#include "tools/makedata/MakeData.h"
+#include "tools/makedata/ModelData.h"
 
 #include <cmath>
 #include <cstdio>

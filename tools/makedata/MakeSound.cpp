@@ -3,7 +3,7 @@
  * with the plain 44-byte header. Noise comes from a fixed linear congruential
  * sequence, so every run writes the same bytes.
  */
-#include "MakeData.h"
+#include "tools/makedata/MakeData.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ModelData.h"
+#include "tools/makedata/ModelData.h"
 
 #include <IL/il.h>
 
