@@ -220,6 +220,23 @@ TEST_F(LevelGL, F9AndF10ToggleTheDebugDrawingOnlyInEditMode)
     glDisable(GL_BLEND);
 }
 
+TEST_F(LevelGL, BuiltLevelSteppedAndDrawnInBothModesLeavesNoTargetBound)
+{
+    Load("KVMF\nterrain sx=500 sy=500 sz=100\nscene sky=Data/Textures/Sky/WinterClear.png\n"
+         "entity StaticMesh MeshName=Data/Models/Rock.mdd Position=0;50;0\n");
+    EXPECT_NE(g_Level->Sky.texture, 0u);
+    for (u32 mode : {0u, 1u})
+    {
+        SCOPED_TRACE(mode);
+        g_Level->EditMode = mode;
+        g_Level->Update(1.0f / 60);
+        g_Level->Render(1.0f);
+        EXPECT_EQ(GLastFBOs.count, 0u);
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    }
+    glDisable(GL_BLEND);
+}
+
 const char kLevel[] = "KVMF\n"
                       "terrain file= sx=800 sy=600.1234567 sz=120 random=7\n"
                       "scene sky= fdist=750 fcr=0.25 gravp=3 lda=0.5\n"
