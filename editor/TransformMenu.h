@@ -15,6 +15,7 @@
 #include "editor/EditorMenu.h"
 
 struct IRenderable;
+struct SSpatialGrid;
 
 // A randomised transform value: base + extent x u per component, u in [-1, 1].
 struct STransformSet
@@ -75,10 +76,8 @@ struct SMenu_Transform : SMenu
     Vec3 startPivot;                   // pivot at the press
     Vec3 startScale;                   // scale at the press
     Quat startRotation;                // gizmo rotation at the press
-    // Own sets of the Select role: the pivot, rotation and scale as set values.
-    STransformSet ownScale;
-    STransformSet ownRotation;
-    STransformSet ownMove;
+    Vec3 initPivot;                    // pivot and scale as InitFromSelection set them, for Reset
+    Vec3 initScale;
 
     SMenu_Transform(CLevel* level, STransformSet* scaleSet, STransformSet* rotationSet, STransformSet* moveSet);
     ~SMenu_Transform() override;
@@ -100,8 +99,12 @@ struct SMenu_Transform : SMenu
     void DragMove(const SGizmoInput& in, int face, const Plane planes[6]);
     void DragRotate(const SGizmoInput& in, int face, const Plane planes[6]);
     void DragScale(const SGizmoInput& in, int face, const Plane planes[6]);
-    // Writes each selected client's transform from the gizmo and refiles it.
-    void ApplyToSelection();
-    // Snaps changed row values to 1/snapDivider; before holds the values at the update's start.
-    void SnapChanged(const STransformSet before[3]);
+    // Writes each selected client's transform from the gizmo; a changed client is refiled in index.
+    void ApplyToSelection(SSpatialGrid& index);
+    // What the rows edit: the sets' bases, or in the Select role the gizmo's scale, angles and pivot.
+    Vec3& RowScale();
+    Vec3& RowRotation();
+    Vec3& RowMove();
+    // Snaps the row values that differ from before (bases, then extents) to 1/snapDivider.
+    void SnapChanged(const Vec3 before[3], const Vec3 beforeExtent[3]);
 };
