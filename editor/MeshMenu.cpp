@@ -1,7 +1,7 @@
 #include "editor/MeshMenu.h"
 #include "core/Events.h"
 #include "core/Platform.h"
-#include "editor/PanelStubs.h"
+#include "editor/EditorPanel.h"
 #include "editor/Selection.h"
 #include "render/Camera.h"
 #include "render/Draw2D.h"
@@ -45,7 +45,7 @@ GString& SMenu_Mesh::GetOptionName(GString& out, int i)
         break;
     case 4: out = drawBoxes ? "DrawAABB: ON" : "DrawAABB: OFF"; break;
     case 5: out = tool == MeshTool_Select ? "Transform selection" : "Change transform"; break;
-    default: out = "<OP NAME NOT DEFINED>"; break;
+    default: out = EDITOR_OP_UNDEFINED; break;
     }
     return out;
 }

@@ -1,6 +1,6 @@
 #include "editor/TransformMenu.h"
 #include "core/Events.h"
-#include "editor/PanelStubs.h"
+#include "editor/EditorPanel.h"
 #include "render/Camera.h"
 #include "render/Draw2D.h"
 #include "render/GameShader.h"
@@ -41,7 +41,7 @@ GString& SMenu_Transform::GetOptionName(GString& out, int i)
     case 3: out = mode == Transform_Move ? "> Move" : "Move"; break;
     case 4: out = mode == Transform_Rotate ? "> Rotate" : "Rotate"; break;
     case 5: out = mode == Transform_Scale ? "> Scale" : "Scale"; break;
-    default: out = "<OP NAME NOT DEFINED>"; break;
+    default: out = EDITOR_OP_UNDEFINED; break;
     }
     return out;
 }
