@@ -122,6 +122,12 @@ public:
     void DrawMenu();
     void UpdateEditorCamera();
     void SetupEditorView(float alpha);
+    // The selection (editor/Selection.cpp): mode 0 replaces, > 0 adds, < 0 removes.
+    void ModifySelection(IRenderable* client, int mode);
+    // The nearest client of the last ray pick; mode 0 empties the selection first.
+    void SelectPicked(int mode);
+    // The clients of the index inside the six planes.
+    void SelectInVolume(const Plane planes[6], int mode);
 };
 
 // The gravity frame of the settings: Quat_FromEuler(Gravity_Angle, Gravity_Pitch - pi, 0).
