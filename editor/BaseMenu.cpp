@@ -1,5 +1,6 @@
 // The root menu: opens the scene, terrain and meshes menus.
 #include "editor/EditorMenu.h"
+#include "editor/MeshMenu.h"
 #include "editor/SceneMenu.h"
 #include "editor/TerrainMenu.h"
 #include "world/GameLevel.h"
@@ -17,4 +18,6 @@ void SMenu_Base::OnOption(int i)
         level->PushMenu(new SMenu_Scene(level));
     else if (i == 3)
         level->PushMenu(new SMenu_Terrain(level));
+    else if (i == 4)
+        level->PushMenu(new SMenu_Mesh(level));
 }

@@ -4,6 +4,7 @@
 #include "core/Events.h"
 #include "editor/EditorMenu.h"
 #include "editor/EditorPanel.h"
+#include "editor/MeshMenu.h"
 #include "editor/SceneMenu.h"
 #include "editor/TerrainMenu.h"
 #include "render/Camera.h"
@@ -123,6 +124,9 @@ TEST_F(EditorGL, DigitKeysOpenMenusAndZeroGoesBack)
     EXPECT_NE(dynamic_cast<SMenu_Scene*>(Top()), nullptr);
     Step("3");  // the scene menu has one option: nothing
     EXPECT_EQ(g_Level->Menus.count, 2u);
+    Step("0");
+    Step("4");
+    EXPECT_NE(dynamic_cast<SMenu_Mesh*>(Top()), nullptr);
     Step("0");
     Step("3");
     SMenu_Terrain* terrain = dynamic_cast<SMenu_Terrain*>(Top());
