@@ -14,6 +14,7 @@
 #include "world/GameTerrain.h"
 #include "world/Physics.h"
 
+#include <GL/glew.h>
 #include <IL/il.h>
 #include <cmath>
 #include <cstring>
@@ -353,6 +354,74 @@ TEST_F(EditorGL, UnsculptedSaveWritesTheLevelFileOnly)
     EXPECT_STREQ(g_Level->SavedFiles.data, "Data/Levels/_TmpSkelvarn.kvm");
     EXPECT_NE(access("Data/Levels/_TmpSkelvarn.png", F_OK), 0);
     EXPECT_EQ(TestFolder_ReadFile(LEVEL_SAVE_PATH).rfind("KVMF\nterrain file=Data/Levels/Hill.trn ", 0), 0u);
+}
+
+// The window's pixels, top row first.
+std::vector<unsigned char> ReadWindow()
+{
+    std::vector<unsigned char> rows(1024 * 576 * 4), flipped(rows.size());
+    glReadPixels(0, 0, 1024, 576, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    for (int y = 0; y < 576; y++)
+        memcpy(&flipped[y * 4096], &rows[(575 - y) * 4096], 4096);
+    return flipped;
+}
+
+int Brightness(const std::vector<unsigned char>& image, int x, int y)
+{
+    const unsigned char* p = &image[(y * 1024 + x) * 4];
+    return p[0] + p[1] + p[2];
+}
+
+TEST_F(EditorGL, FrameShowsTheOptionListThePanelAndTheBrushFootprint)
+{
+    LoadHill();
+    Vec3 above = {0, 0, 250};
+    Phy_SetBodyPosition(&above, g_EditorCameraBody);
+    g_Level->EditorCamYaw = C_PI / 2;
+    g_Level->EditorCamPitch = C_PI;  // straight down, +Y up on screen
+    Step("3");
+    Step("");
+    SMenu_Terrain* menu = dynamic_cast<SMenu_Terrain*>(Top());
+    ASSERT_NE(menu, nullptr);
+    auto frame = [&]() {
+        Step("", 600, 300, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        g_Level->Render(1.0f);
+        return ReadWindow();
+    };
+    std::vector<unsigned char> off = frame();
+    menu->sculpting = 1;
+    std::vector<unsigned char> on = frame();
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    if (const char* shot = getenv("SKELVARN_EDITOR_SHOT"))
+    {
+        ILuint image;
+        ilGenImages(1, &image);
+        ilBindImage(image);
+        ilTexImage(1024, 576, 1, 4, IL_RGBA, IL_UNSIGNED_BYTE, on.data());
+        ilRegisterOrigin(IL_ORIGIN_UPPER_LEFT);
+        ilEnable(IL_FILE_OVERWRITE);
+        ilSave(IL_PNG, shot);
+        ilDeleteImages(1, &image);
+    }
+    // The footprint and cursor appear around the mouse only with sculpting on.
+    int changed = 0;
+    for (int y = 250; y < 350; y++)
+        for (int x = 550; x < 650; x++)
+            changed += Brightness(on, x, y) != Brightness(off, x, y);
+    EXPECT_GT(changed, 100);
+    EXPECT_EQ(Brightness(on, 20, 560), Brightness(off, 20, 560));  // far from the brush
+    // Option text is white on the shade; the panel rows' labels likewise.
+    int white = 0, rowWhite = 0;
+    for (int y = 100; y < 220; y++)
+        for (int x = 10; x < 200; x++)
+            white += Brightness(on, x, y) > 700;
+    for (int y = 100; y < 200; y++)
+        for (int x = 824; x < 924; x++)
+            rowWhite += Brightness(on, x, y) > 700;
+    EXPECT_GT(white, 50);
+    EXPECT_GT(rowWhite, 50);
 }
 
 }  // namespace
