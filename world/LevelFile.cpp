@@ -21,7 +21,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 // The keys a settings record knows, also those it reads nothing for (raypwr).
 static const char* const kTerrainKeys[] = {"file", "sx", "sy", "sz", "random", nullptr};
@@ -361,7 +360,6 @@ int CLevel::SaveSourceLevel()
     files[count].path = LEVEL_SAVE_PATH;
     Level_SetBytes(files[count].bytes, out.data, out.Size());
     count++;
-    mkdir("Data/Levels", 0755);  // a missing folder is made; an existing one is kept
     if (!Level_WriteFilesWhole(files, count))
         return 0;
     if (sculpted)
