@@ -187,7 +187,8 @@ void SMenu_Transform::DragRotate(const SGizmoInput& in, int face, const Plane pl
         return;
     }
     float angle = atan2f(w.y, w.x) - atan2f(u.y, u.x);
-    gizmoRotation = Quat_Multiply(Quat_FromAxisAngle(dragPlane.n, angle), startRotation);
+    // Mat4_FromQuat turns by the conjugate: the negated angle turns the grabbed point to the pointer.
+    gizmoRotation = Quat_Multiply(Quat_FromAxisAngle(dragPlane.n, -angle), startRotation);
 }
 
 void SMenu_Transform::DragScale(const SGizmoInput& in, int face, const Plane planes[6])

@@ -63,8 +63,9 @@ bool Editor_IsSelected(const GArray<IRenderable*>& selection, const IRenderable*
 void Editor_RefileClient(SSpatialGrid& index, IRenderable* client)
 {
     index.RemoveClient(client);
-    if (client->Type == CLIENT_TYPE_MESH)
-        static_cast<SMeshClient*>(client)->UpdateBounds(false, false);
+    // A mesh client's box follows its transform only through UpdateBounds.
+    if (SMeshClient* mesh = dynamic_cast<SMeshClient*>(client))
+        mesh->UpdateBounds(false, false);
     client->Box = client->GetAABB();
     index.AddClient(client);
 }
