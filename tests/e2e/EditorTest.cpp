@@ -2,7 +2,7 @@
 // options show, '3' opens the terrain menu and '0' goes back, and a stroke
 // with sculpting on changes the terrain under the pointer. Skipped while the
 // game loads no level (no "Edit mode is on" line).
-#include "Harness.h"
+#include "tests/e2e/Harness.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>
