@@ -1,4 +1,4 @@
-#include "GArchive.h"
+#include "core/GArchive.h"
 
 #include <cstring>
 

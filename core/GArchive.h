@@ -14,7 +14,7 @@
  * they are done. FByteWriter appends to a byte array it borrows.
  */
 #pragma once
-#include "GTemplate.h"
+#include "core/GTemplate.h"
 
 struct FArchive
 {
@@ -76,6 +76,14 @@ struct FByteReader : FArchive
     // bytes src cannot deliver stay as they were (zero where the array grew). The position stays.
     void CopyFrom(FArchive& src) override;
 };
+
+// The next four bytes of reader as a big-endian u32; 0 past the end, where Overrun() turns true.
+inline u32 F_ReadBE32(FByteReader& reader)
+{
+    u32 value = 0;
+    FArchive::SerializeBE32(reader, value);
+    return value;
+}
 
 // Appends every byte it is given to a byte array that outlives it.
 struct FByteWriter : FArchive

@@ -2,6 +2,9 @@
  * The program's main function: creates the game, makes its data folder the
  * working directory, starts SDL, the window, GLEW and DevIL, runs the fixed
  * 1/60 s loop and tears everything down in a fixed order.
+ *
+ * The executable's entry, built into skelvarn and into no library: the one
+ * core file that may include render, sound and world.
  */
 #include "core/Error.h"
 #include "core/Events.h"

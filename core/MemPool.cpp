@@ -1,5 +1,5 @@
-#include "MemPool.h"
-#include "Error.h"
+#include "core/MemPool.h"
+#include "core/Error.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "SkelvarnGame.h"
+#include "game/SkelvarnGame.h"
 
 #include <GL/glew.h>
 #include <cstring>

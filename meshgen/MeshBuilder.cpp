@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-static const float kTwoPi = 6.2831855f;
 static const float kSamePosition = 9.99999905e-9f;  // squared distance
 static const float kSameTex = 9.99999944e-11f;      // squared texture-coordinate distance
 
@@ -41,7 +40,7 @@ void SMeshBuilder::AddTube(const Vec4& start, const Quat& q0, const Vec4& end, c
     BaseVertex = Vertices.Size();
     Mat4 prev = Mat4_ComposeTRS({start.x, start.y, start.z}, {start.w, start.w, start.w}, q0);
     float vprev = 0.0f;
-    float step = kTwoPi / (float)xsub;
+    float step = 2.0f * C_PI / (float)xsub;
     for (u32 k = 1; k <= ysub; k++)
     {
         float t = (float)k / (float)ysub;
@@ -74,7 +73,7 @@ void SMeshBuilder::AddEndCap(const Vec4& end, const Quat& q, u32 xsub)
     Mat4 m = Mat4_ComposeTRS({end.x, end.y, end.z}, {end.w, end.w, end.w}, q);
     AddVertex(Transform(m, 0.0f, 0.0f), 0.5f, 1.0f);
     AddVertex(Transform(m, 1.0f, 0.0f), 1.0f, 0.0f);
-    float step = kTwoPi / (float)xsub;
+    float step = 2.0f * C_PI / (float)xsub;
     float a = 0.0f;
     for (u32 i = 1; i < xsub; i++)
     {

@@ -1,5 +1,5 @@
-#include "GLFont.h"
-#include "Texture.h"
+#include "render/GLFont.h"
+#include "render/Texture.h"
 
 #include <GL/glew.h>
 #include <cmath>

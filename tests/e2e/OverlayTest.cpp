@@ -1,6 +1,6 @@
 // The always-on diagnostics text, read back from a screenshot of the running game.
-#include "Harness.h"
 #include "render/GLFont.h"
+#include "tests/e2e/Harness.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>

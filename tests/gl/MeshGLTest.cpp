@@ -175,10 +175,10 @@ TEST_F(MeshGL, PartCopiesHoldTheirOwnTextureReferences)
         MakeGridMesh(source, 4);
         source.Parts[0].AddTexture("Texture", texture, 1);
         Mesh_AddCopy("[textured]", source);
-        EXPECT_EQ(g_TexByName.Find(path)->value->refs, 2);
+        EXPECT_EQ(g_TexByName.Find(path)->value->Refs, 2);
         Mesh_Release(Mesh_Load("[textured]"));
         Mesh_Release(g_MeshByName.Find("[textured]")->value->Mesh);
-        EXPECT_EQ(g_TexByName.Find(path)->value->refs, 1);
+        EXPECT_EQ(g_TexByName.Find(path)->value->Refs, 1);
     }
     EXPECT_EQ(g_TexByName.Find(path), nullptr);
 }

@@ -1,11 +1,11 @@
 // Physics debug lines: drawn in render units and the line's colour, left out
 // when they start more than 500 units from the view origin, and the world's
 // lines drawn with the colour-only program.
+#include "render/GameRender.h"
 #include "render/GameShader.h"
 #include "tests/gl/GLWindow.h"
 #include "world/Physics.h"
 #include "world/PhysicsDebug.h"
-#include "world/ViewOrigin.h"
 
 #include <GL/glew.h>
 #include <vector>

@@ -1,15 +1,14 @@
 // Animation tracks, the animation file and weight-file readers, and the animation storage.
 #include "render/AnimFile.h"
 #include "render/GameAnim.h"
-#include "MathExpect.h"
-#include "ModelTestFiles.h"
+#include "tests/unit/MathExpect.h"
+#include "tests/unit/ModelTestFiles.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
 
 namespace {
 
-const float kPi = 3.14159265358979f;
 
 Quat RotZ(float angle)
 {

@@ -137,7 +137,7 @@ protected:
     static SInputAction& Cut() { return g_InputActions[4]; }  // Space and 'a'
     static void ResetCut()
     {
-        Cut().state = InputState_Up;
+        Cut().state = INPUT_STATE_UP;
         Cut().down = Cut().prevDown = 0;
         Cut().value = 0.0f;
     }
@@ -157,21 +157,21 @@ TEST_F(EventPoll, StepsTheActionsBeforeFeedingTheEvents)
     C_BeginInputStep();
     C_PollEvents();
     EXPECT_EQ(g_Keys[' '], 1);
-    EXPECT_EQ(Cut().state, InputState_Pressed);
+    EXPECT_EQ(Cut().state, INPUT_STATE_PRESSED);
 
     C_BeginInputStep();
     C_PollEvents();
-    EXPECT_EQ(Cut().state, InputState_Held);
+    EXPECT_EQ(Cut().state, INPUT_STATE_HELD);
 
     Push(Key(SDL_KEYUP, ' '));
     C_BeginInputStep();
     C_PollEvents();
     EXPECT_EQ(g_Keys[' '], 0);
-    EXPECT_EQ(Cut().state, InputState_Released);
+    EXPECT_EQ(Cut().state, INPUT_STATE_RELEASED);
 
     C_BeginInputStep();
     C_PollEvents();
-    EXPECT_EQ(Cut().state, InputState_Up);
+    EXPECT_EQ(Cut().state, INPUT_STATE_UP);
 }
 
 TEST_F(EventPoll, AltF4EndsThePollAndLeavesLaterEventsQueued)
@@ -187,7 +187,7 @@ TEST_F(EventPoll, AltF4EndsThePollAndLeavesLaterEventsQueued)
     EXPECT_EQ(g_Keys[SDLK_F4], 0);
     EXPECT_EQ(g_Keys['a'], 0);
     EXPECT_EQ(g_MouseLeft, 0);
-    EXPECT_EQ(Cut().state, InputState_Up);
+    EXPECT_EQ(Cut().state, INPUT_STATE_UP);
     EXPECT_EQ(g_TypedText.Size(), 1u);
     EXPECT_EQ(Queued(), 1);
 
@@ -196,7 +196,7 @@ TEST_F(EventPoll, AltF4EndsThePollAndLeavesLaterEventsQueued)
     C_PollEvents();
     EXPECT_EQ(g_Keys['a'], 1);
     EXPECT_EQ(g_MouseLeft, 1);
-    EXPECT_EQ(Cut().state, InputState_Pressed);
+    EXPECT_EQ(Cut().state, INPUT_STATE_PRESSED);
     EXPECT_EQ(Queued(), 0);
 }
 

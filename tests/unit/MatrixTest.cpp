@@ -1,8 +1,7 @@
 // 4 x 4 matrices: layout, products, rotations, inverse and projections.
-#include "MathExpect.h"
+#include "tests/unit/MathExpect.h"
 #include <cmath>
 
-static const float kPi = 3.14159265f;
 
 static Mat4 RandomMatrix(MathRandom& rnd)
 {
@@ -53,15 +52,15 @@ TEST(Mat4, ComposeTRSScalesRotatesThenTranslates)
 TEST(Mat4, RotationDirections)
 {
     // RotationX turns by +angle; AxisAngle, like Mat4_FromQuat, by -angle.
-    ExpectNear(TransformPoint(Mat4_RotationX(kPi / 2), {0, 1, 0}), {0, 0, 1});
-    ExpectNear(TransformPoint(Mat4_AxisAngle({0, 0, 1}, kPi / 2), {1, 0, 0}), {0, -1, 0});
-    ExpectNear(TransformPoint(Mat4_AxisAngle({3, 0, 0}, kPi / 2), {0, 1, 0}), {0, 0, -1});
+    ExpectNear(TransformPoint(Mat4_RotationX(C_PI / 2), {0, 1, 0}), {0, 0, 1});
+    ExpectNear(TransformPoint(Mat4_AxisAngle({0, 0, 1}, C_PI / 2), {1, 0, 0}), {0, -1, 0});
+    ExpectNear(TransformPoint(Mat4_AxisAngle({3, 0, 0}, C_PI / 2), {0, 1, 0}), {0, 0, -1});
 
     MathRandom rnd;
     for (int i = 0; i < 50; i++)
     {
         Vec3 axis = rnd.InCube(4);
-        float angle = rnd.Uniform(-kPi, kPi);
+        float angle = rnd.Uniform(-C_PI, C_PI);
         Vec3 n = axis;
         n.Normalize();
         ExpectNear(Mat4_AxisAngle(axis, angle), Mat4_FromQuat(Quat_FromAxisAngle(n, angle)), 1e-5f);
@@ -167,7 +166,7 @@ TEST(Mat4, InverseUndoesAndReportsSingular)
 
 TEST(Mat4, PerspectiveFixedValues)
 {
-    Mat4 p = Mat4_Perspective(kPi / 2, 2, 1, 100);
+    Mat4 p = Mat4_Perspective(C_PI / 2, 2, 1, 100);
     EXPECT_NEAR(p.m[0], 0.5f, 1e-6f);
     EXPECT_NEAR(p.m[5], 1.0f, 1e-6f);
     EXPECT_NEAR(p.m[10], -1.0202020f, 1e-6f);

@@ -1,6 +1,6 @@
 // The tree generator's mesh builder: tubes, caps, leaf cards, welding, normals, appending.
 #include "meshgen/MeshBuilder.h"
-#include "MeshGenTestFiles.h"
+#include "tests/unit/MeshGenTestFiles.h"
 
 #include <gtest/gtest.h>
 

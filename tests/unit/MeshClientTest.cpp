@@ -1,11 +1,11 @@
 // Mesh render client: distance to part count, level of detail and depth key;
 // render-operation offsets of static and skinned parts; blended and skinning
 // matrices; ray casts and bounds; the render queue's sort key.
-#include "render/GameRender.h"
-#include "render/GameMesh.h"
-#include "render/GameAnim.h"
 #include "render/Camera.h"
-#include "MathExpect.h"
+#include "render/GameAnim.h"
+#include "render/GameMesh.h"
+#include "render/GameRender.h"
+#include "tests/unit/MathExpect.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -13,7 +13,6 @@
 
 namespace {
 
-const float kPi = 3.14159265f;
 
 // A hand-made mesh with fake buffer names; the names are cleared before the
 // mesh is destroyed, so no GL call is made.
@@ -351,7 +350,7 @@ TEST_F(MeshClient, SkinnedMeshGivesOneMatrixPerBone)
     c.UpdatePose();  // no channel animates a bone: every rotation back to the identity
     for (u32 i = 0; i < 3; i++)
         ExpectNear(anim.Pose[i], {0, 0, 0, 1});
-    anim.Pose[1] = Quat_FromAxisAngle({1, 0, 0}, kPi / 2);
+    anim.Pose[1] = Quat_FromAxisAngle({1, 0, 0}, C_PI / 2);
     ASSERT_EQ(c.GetMatrices(out), 3u);
     ExpectNear(out[0], world, 1e-4f);
     // Bone 1 turns about its own joint at (0, 0, 1): that joint stays, the head tip moves.
@@ -409,7 +408,7 @@ TEST_F(MeshClient, BoundsFromTheCachedBoxOrFromThePoints)
     SMeshClient c;
     c.Mesh = &m.mesh;
     c.SetPosition({10, 0, 0});
-    c.SetRotation(Quat_FromAxisAngle({0, 0, 1}, kPi / 4));
+    c.SetRotation(Quat_FromAxisAngle({0, 0, 1}, C_PI / 4));
     c.SetScale({2, 2, 2});
 
     c.UpdateBounds(true, true);

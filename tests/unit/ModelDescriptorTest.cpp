@@ -1,7 +1,7 @@
 // Model descriptors: the block grammar, animated and imported parts, without GL buffers.
-#include "render/ModelDescriptor.h"
 #include "core/TextReader.h"
-#include "ModelTestFiles.h"
+#include "render/ModelDescriptor.h"
+#include "tests/unit/ModelTestFiles.h"
 
 #include <gtest/gtest.h>
 

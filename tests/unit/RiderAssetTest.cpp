@@ -1,12 +1,12 @@
 // The generated rider: its animated mesh and five animations read back field for field
 // against a plain decoding of the bytes, the model's shape and skeleton, the animations'
 // timing and poses, and damaged variants of the files refused without reading past them.
+#include "core/TextReader.h"
 #include "render/AnimFile.h"
 #include "render/MeshFile.h"
 #include "render/MeshLOD.h"
 #include "render/ModelDescriptor.h"
-#include "core/TextReader.h"
-#include "ModelTestFiles.h"
+#include "tests/unit/ModelTestFiles.h"
 
 #include <gtest/gtest.h>
 #include <cmath>

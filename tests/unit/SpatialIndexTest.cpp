@@ -1,6 +1,7 @@
 // Spatial index: cell linking, octree filing, plane queries and the ray walk
 // against brute-force models over small grids, pick rules, churn and the fatal paths.
 #include "render/GameRender.h"
+#include "render/SpatialIndex.h"
 #include "render/Camera.h"
 #include "tests/TestFolder.h"
 
@@ -79,8 +80,8 @@ struct GridFixture : ::testing::Test
     {
         float k[3] = {(float)x, (float)y, (float)z};
         std::vector<IRenderable*> out;
-        for (u32 at = grid.GetCell(k).First; at; at = grid.Cells.Entries[at].Next)
-            out.push_back(grid.Cells.Entries[at].Client);
+        for (u32 at = grid.GetCell(k).First; at; at = grid.Cells->Entries[at].Next)
+            out.push_back(grid.Cells->Entries[at].Client);
         return out;
     }
 
@@ -88,9 +89,9 @@ struct GridFixture : ::testing::Test
     std::set<u32> CellsOf(IRenderable* c)
     {
         std::set<u32> out;
-        for (u32 i = 0; i < grid.Cells.Count; i++)
-            for (u32 at = grid.Cells.Cells[i].First; at; at = grid.Cells.Entries[at].Next)
-                if (grid.Cells.Entries[at].Client == c)
+        for (u32 i = 0; i < grid.Cells->Count; i++)
+            for (u32 at = grid.Cells->Cells[i].First; at; at = grid.Cells->Entries[at].Next)
+                if (grid.Cells->Entries[at].Client == c)
                     out.insert(i);
         return out;
     }
@@ -181,14 +182,14 @@ TEST_F(SpatialCells, EnclosingClientIsFoundByPlanesButNeverByRays)
 TEST_F(SpatialCells, SetDimensionsReplacesTheCells)
 {
     Make(10);
-    EXPECT_EQ(grid.Cells.Count, 1000u);
+    EXPECT_EQ(grid.Cells->Count, 1000u);
     float other[3] = {2, 3, 4};
     grid.SetDimensions(other);
-    EXPECT_EQ(grid.Cells.Count, 24u);
+    EXPECT_EQ(grid.Cells->Count, 24u);
     EXPECT_EQ(grid.Dims[2], 4.0f);
     float none[3] = {0, 0, 0};
     grid.SetDimensions(none);
-    EXPECT_EQ(grid.Cells.Count, 0u);
+    EXPECT_EQ(grid.Cells->Count, 0u);
     EXPECT_EQ(grid.Dims[0], 2.0f);
 }
 
@@ -199,7 +200,7 @@ TEST_F(SpatialCells, ZeroSizeBoundsGetHalfSizeOne)
     grid.Init(Box({0, 0, 0}, {0, 0, 0}), dims);
     EXPECT_EQ(grid.Bounds.min.x, -1.0f);
     EXPECT_EQ(grid.Bounds.max.z, 1.0f);
-    EXPECT_EQ(grid.Cells.Count, 8000000u);
+    EXPECT_EQ(grid.Cells->Count, 8000000u);
     float k[3];
     EXPECT_TRUE(grid.GetCellCoords({0, 0, 0}, k));
     EXPECT_EQ(k[0], 100.0f);
@@ -859,15 +860,15 @@ TEST_F(SpatialChurn, AddRemoveAndMovesLeaveEveryListEmpty)
         if (in[i])
             grid.RemoveClient(clients[i].get());
     ExpectTreeEmpty(grid.Root);
-    for (u32 i = 0; i < grid.Cells.Count; i++)
+    for (u32 i = 0; i < grid.Cells->Count; i++)
     {
-        ASSERT_EQ(grid.Cells.Cells[i].First, 0u) << i;
-        ASSERT_EQ(grid.Cells.Cells[i].Last, 0u) << i;
+        ASSERT_EQ(grid.Cells->Cells[i].First, 0u) << i;
+        ASSERT_EQ(grid.Cells->Cells[i].Last, 0u) << i;
     }
     // Freed entries are reused before the pool grows: it holds the peak in use
     // and its unused entry 0, the end of every list.
     EXPECT_GT(peak, 0u);
-    EXPECT_EQ(grid.Cells.Entries.Size(), 1 + peak);
+    EXPECT_EQ(grid.Cells->Entries.Size(), 1 + peak);
 }
 
 // ---- fatal paths ----

@@ -1,7 +1,7 @@
 // The tree description language: statements, loops, outline, part contents and fatal errors.
-#include "meshgen/MeshGen.h"
 #include "core/Platform.h"
-#include "MeshGenTestFiles.h"
+#include "meshgen/MeshGen.h"
+#include "tests/unit/MeshGenTestFiles.h"
 
 #include <gtest/gtest.h>
 

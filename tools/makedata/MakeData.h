@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// pi in double precision, for the sound and music writers (C_PI is float).
+const double MD_PI = 3.14159265358979323846;
+
 // Writes bytes to dataDir/relPath (folders made as needed) unless the file already holds them.
 void MD_WriteFile(const std::string& dataDir, const std::string& relPath, const std::vector<unsigned char>& bytes);
 

@@ -4,8 +4,8 @@
  * written as a Wavefront OBJ (faces counter-clockwise seen from outside,
  * texture coordinates and one normal per face), and its grey texture.
  */
-#include "MakeData.h"
-#include "ModelData.h"
+#include "tools/makedata/MakeData.h"
+#include "tools/makedata/ModelData.h"
 
 #include <cmath>
 #include <cstdio>
@@ -22,20 +22,20 @@ struct SFace
 };
 
 // The twelve corners and twenty faces of an icosahedron, counter-clockwise seen from outside.
-void Icosahedron(std::vector<MD_Vec3>& points, std::vector<SFace>& faces)
+void Icosahedron(std::vector<Vec3>& points, std::vector<SFace>& faces)
 {
     const float t = (1.0f + sqrtf(5.0f)) / 2.0f;
-    const MD_Vec3 corners[12] = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
+    const Vec3 corners[12] = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
                                  {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
-    for (const MD_Vec3& c : corners)
-        points.push_back(MD_Normalize(c));
+    for (const Vec3& c : corners)
+        points.push_back(Vec3_Normalized(c));
     faces = {{0, 11, 5}, {0, 5, 1}, {0, 1, 7}, {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
              {11, 10, 2}, {10, 7, 6}, {7, 1, 8}, {3, 9, 4}, {3, 4, 2}, {3, 2, 6}, {3, 6, 8},
              {3, 8, 9}, {4, 9, 5}, {2, 4, 11}, {6, 2, 10}, {8, 6, 7}, {9, 8, 1}};
 }
 
 // Splits every face in four, the new points pushed out onto the unit sphere.
-void Subdivide(std::vector<MD_Vec3>& points, std::vector<SFace>& faces)
+void Subdivide(std::vector<Vec3>& points, std::vector<SFace>& faces)
 {
     std::map<std::pair<int, int>, int> middles;
     auto middle = [&](int i, int j) {
@@ -43,7 +43,7 @@ void Subdivide(std::vector<MD_Vec3>& points, std::vector<SFace>& faces)
         auto hit = middles.find(key);
         if (hit != middles.end())
             return hit->second;
-        points.push_back(MD_Normalize(MD_Scale(MD_Add(points[i], points[j]), 0.5f)));
+        points.push_back(Vec3_Normalized((points[i] + points[j]) * 0.5f));
         middles[key] = (int)points.size() - 1;
         return (int)points.size() - 1;
     };
@@ -57,14 +57,14 @@ void Subdivide(std::vector<MD_Vec3>& points, std::vector<SFace>& faces)
 }
 
 // Each point moved in or out by a fixed hash of its index, the whole squashed to 0.6 in height.
-void Shape(std::vector<MD_Vec3>& points)
+void Shape(std::vector<Vec3>& points)
 {
     for (size_t i = 0; i < points.size(); i++)
     {
         uint32_t h = (uint32_t)i * 2654435761u;
         h ^= h >> 15;
         float dent = 0.8f + 0.35f * (float)(h & 0xFFFF) / 65535.0f;
-        MD_Vec3 p = MD_Scale(points[i], kRadius * dent);
+        Vec3 p = points[i] * (kRadius * dent);
         p.z = p.z * 0.6f + 0.45f * kRadius;
         points[i] = p;
     }
@@ -72,7 +72,7 @@ void Shape(std::vector<MD_Vec3>& points)
 
 std::string Obj()
 {
-    std::vector<MD_Vec3> points;
+    std::vector<Vec3> points;
     std::vector<SFace> faces;
     Icosahedron(points, faces);
     Subdivide(points, faces);
@@ -80,7 +80,7 @@ std::string Obj()
     Shape(points);
     std::string out = "# Rock: faceted boulder\n";
     char line[128];
-    for (const MD_Vec3& p : points)
+    for (const Vec3& p : points)
     {
         snprintf(line, sizeof(line), "v %.5f %.5f %.5f\n", p.x, p.y, p.z);
         out += line;
@@ -89,11 +89,11 @@ std::string Obj()
     // larger horizontal axis; one set per corner.
     for (const SFace& f : faces)
     {
-        MD_Vec3 n = MD_Normalize(MD_Cross(MD_Sub(points[f.b], points[f.a]), MD_Sub(points[f.c], points[f.a])));
+        Vec3 n = Vec3_Normalized(Vec3_Cross(points[f.b] - points[f.a], points[f.c] - points[f.a]));
         bool flat = fabsf(n.z) > 0.5f;
         for (int k : {f.a, f.b, f.c})
         {
-            const MD_Vec3& p = points[k];
+            const Vec3& p = points[k];
             float u = !flat && fabsf(n.x) > fabsf(n.y) ? p.y : p.x;
             float v = flat ? p.y : p.z;
             snprintf(line, sizeof(line), "vt %.5f %.5f\n", u / (2.0f * kRadius) + 0.5f, v / (2.0f * kRadius) + 0.5f);

@@ -1,8 +1,8 @@
 // The sky textures and the sun sprites. A sky texture is laid over the sky dome
 // with u around the horizon and v from the nadir (row 0) to the zenith (last row):
 // haze at the horizon, a band of distant snowy mountains, blue above with soft clouds.
-#include "MakeData.h"
-#include "ModelData.h"
+#include "tools/makedata/MakeData.h"
+#include "tools/makedata/ModelData.h"
 
 #include <cmath>
 
