@@ -2,12 +2,13 @@
 #include "core/Events.h"
 #include "core/GLState.h"
 #include "core/IGame.h"
+#include "game/GameState.h"
 #include "render/Camera.h"
 #include "render/GUI.h"
 #include "render/GameRT.h"
+#include "render/GameRender.h"
 #include "render/GameShader.h"
 #include "world/GameLevel.h"
-#include "world/ViewOrigin.h"
 
 #include <GL/glew.h>
 #include <cstring>
@@ -40,7 +41,8 @@ const SStartValue kValues[] = {
     Value(g_DrawOctreeDebug), Value(g_Keys),         Value(g_PrevKeys),         Value(g_MouseLeft),
     Value(g_PrevMouseLeft), Value(g_MouseRight),     Value(g_PrevMouseRight),   Value(g_MouseX),
     Value(g_MouseY),        Value(g_PrevMouseX),     Value(g_PrevMouseY),       Value(g_QuitRequested),
-    Value(g_MouseCaptured),
+    Value(g_MouseCaptured), Value(g_GameState),      Value(g_IntroTimer),       Value(g_LastDt),
+    Value(g_TreesCut),      Value(g_TimeLeft),       Value(g_LevelIndex),       Value(g_Paused),
 };
 
 std::vector<u8> s_Captured;  // the bytes of kValues in order, empty until Capture

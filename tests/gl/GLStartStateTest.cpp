@@ -1,15 +1,16 @@
 // The start-up state every GL test begins from: whatever a test changed, the
 // fixture's reset gives the next test the state the program starts with.
 #include "core/Events.h"
+#include "game/GameState.h"
 #include "render/Camera.h"
 #include "render/GUI.h"
 #include "render/GameRT.h"
+#include "render/GameRender.h"
 #include "render/GameShader.h"
 #include "tests/gl/GLStartState.h"
 #include "tests/gl/GLWindow.h"
 #include "tests/unit/MathExpect.h"
 #include "world/GameLevel.h"
-#include "world/ViewOrigin.h"
 
 #include <GL/glew.h>
 
@@ -47,6 +48,8 @@ void LeaveEverythingChanged(GRenderTarget& target, u32 texture)
     g_CamCurState = g_Camera;
     g_ViewOrigin = {5, 6, 7};
     g_DrawPhysicsDebug = 1;
+    g_GameState = GS_Playing;
+    g_TimeLeft = 12;
     g_Keys[SDLK_a] = 1;
     g_MouseLeft = 1;
     g_MouseX = 300;
@@ -99,13 +102,15 @@ TEST_F(GLStartState, RestoreGivesTheStartUpStateWhateverATestLeft)
     ExpectNear(g_AmbientColor, {0.2f, 0.25f, 0.3f});
     ExpectNear(g_ViewMatrix, Mat4{});
 
-    // The cameras, the view origin, the switches and the input.
+    // The cameras, the view origin, the switches, the game's state and the input.
     ExpectNear(g_Camera.Position, {0, 0, 0});
     ExpectNear(g_Camera.Target, {0, 1, 0});
     EXPECT_FLOAT_EQ(g_Camera.Far, 2000.0f);
     ExpectNear(g_CamCurState.Position, {0, 0, 0});
     ExpectNear(g_ViewOrigin, {0, 0, 0});
     EXPECT_EQ(g_DrawPhysicsDebug, 0);
+    EXPECT_EQ(g_GameState, GS_Intro);
+    EXPECT_EQ(g_TimeLeft, 0.0f);
     EXPECT_EQ(g_Keys[SDLK_a], 0);
     EXPECT_EQ(g_MouseLeft, 0);
     EXPECT_EQ(g_MouseX, 0.0f);
