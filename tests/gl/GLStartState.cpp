@@ -2,6 +2,7 @@
 #include "core/Events.h"
 #include "core/GLState.h"
 #include "core/IGame.h"
+#include "core/Platform.h"
 #include "game/GameState.h"
 #include "render/Camera.h"
 #include "render/GUI.h"
@@ -132,6 +133,7 @@ void GLStartState_Restore()
         bytes += v.size;
     }
     g_TypedText = "";
+    C_SRand(1);  // the random sequence's start-up seed
     GUI_DestroyWidgetStates();
     GLastFBOs.Clear();
     GLStartState_ResetGL();

@@ -1,6 +1,7 @@
 // The start-up state every GL test begins from: whatever a test changed, the
 // fixture's reset gives the next test the state the program starts with.
 #include "core/Events.h"
+#include "core/Platform.h"
 #include "game/GameState.h"
 #include "render/Camera.h"
 #include "render/GUI.h"
@@ -55,6 +56,7 @@ void LeaveEverythingChanged(GRenderTarget& target, u32 texture)
     g_MouseX = 300;
     g_TypedText = "typed";
     GUI_GetWidgetState(7).Active = 1;
+    C_Rand();
 }
 
 }  // namespace
@@ -102,7 +104,7 @@ TEST_F(GLStartState, RestoreGivesTheStartUpStateWhateverATestLeft)
     ExpectNear(g_AmbientColor, {0.2f, 0.25f, 0.3f});
     ExpectNear(g_ViewMatrix, Mat4{});
 
-    // The cameras, the view origin, the switches, the game's state and the input.
+    // The cameras, the view origin, the switches, the game's state, the input and the random sequence.
     ExpectNear(g_Camera.Position, {0, 0, 0});
     ExpectNear(g_Camera.Target, {0, 1, 0});
     EXPECT_FLOAT_EQ(g_Camera.Far, 2000.0f);
@@ -116,6 +118,7 @@ TEST_F(GLStartState, RestoreGivesTheStartUpStateWhateverATestLeft)
     EXPECT_EQ(g_MouseX, 0.0f);
     EXPECT_EQ(g_TypedText.Size(), 0u);
     EXPECT_EQ(g_WidgetStates, nullptr);
+    EXPECT_EQ(C_Rand(), 41);  // (1 * 214013 + 2531011) >> 16, the first of the unseeded sequence
 
     glDeleteTextures(1, &texture);
 }
