@@ -3,8 +3,8 @@
  * process cannot reach each other: the GL state of a fresh context with the
  * fixed state of core/GLState.h on it, the shared shader values, the cameras,
  * the view origin, the debug-draw switches, the game's state, the input and
- * the random sequence as the program starts with them, no widget states and an
- * empty render-target stack.
+ * the random sequence as the program starts with them, no widget states, no
+ * failed-load records in the texture store and an empty render-target stack.
  *
  * Capture records the values once, right after the window opens and before
  * any test runs; Restore puts all of it back.

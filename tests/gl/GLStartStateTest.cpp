@@ -8,6 +8,7 @@
 #include "render/GameRT.h"
 #include "render/GameRender.h"
 #include "render/GameShader.h"
+#include "render/Texture.h"
 #include "tests/gl/GLStartState.h"
 #include "tests/gl/GLWindow.h"
 #include "tests/unit/MathExpect.h"
@@ -57,6 +58,9 @@ void LeaveEverythingChanged(GRenderTarget& target, u32 texture)
     g_TypedText = "typed";
     GUI_GetWidgetState(7).Active = 1;
     C_Rand();
+    testing::internal::CaptureStdout();
+    Tex_Load("no such texture.png");
+    testing::internal::GetCapturedStdout();
 }
 
 }  // namespace
@@ -118,6 +122,7 @@ TEST_F(GLStartState, RestoreGivesTheStartUpStateWhateverATestLeft)
     EXPECT_EQ(g_MouseX, 0.0f);
     EXPECT_EQ(g_TypedText.Size(), 0u);
     EXPECT_EQ(g_WidgetStates, nullptr);
+    EXPECT_EQ(g_TexByName.Find(GString("no such texture.png")), nullptr);
     EXPECT_EQ(C_Rand(), 41);  // (1 * 214013 + 2531011) >> 16, the first of the unseeded sequence
 
     glDeleteTextures(1, &texture);
