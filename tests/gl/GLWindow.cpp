@@ -1,6 +1,8 @@
 #include "tests/gl/GLWindow.h"
 #include "core/GLState.h"
+#include "render/GameRT.h"
 #include "render/GameShader.h"
+#include "tests/gl/GLStartState.h"
 
 #include <GL/glew.h>
 #include <IL/il.h>
@@ -25,6 +27,7 @@ void GLWindow_Open()
     ilInit();
     iluInit();
     C_SetFixedGLState();
+    GLStartState_Capture();
     open = true;
 }
 
@@ -48,13 +51,12 @@ GArray<const char*> GLWindow_Defines(std::initializer_list<const char*> names)
 void GLWindowTest::SetUp()
 {
     GLWindow_Open();
-    while (glGetError() != GL_NO_ERROR)
-    {
-    }
+    GLStartState_Restore();
 }
 
 void GLWindowTest::TearDown()
 {
+    EXPECT_EQ(GLastFBOs.count, 0u) << "a render target is still bound";
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 

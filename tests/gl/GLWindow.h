@@ -1,9 +1,11 @@
 /*
  * The GL tests' window: one 1024 x 576 SDL OpenGL window per test process,
  * opened on first use with GLEW and DevIL started and the fixed GL state that
- * the game sets at start-up. Tests derive their fixture from GLWindowTest, or
- * from GLShaderTest when they use the shader registry; each test must leave
- * no GL error behind. Temporary and entered folders come from tests/TestFolder.h.
+ * the game sets at start-up. Every GL test's fixture derives from GLWindowTest,
+ * or from GLShaderTest when it uses the shader registry: each test starts from
+ * the process's start-up state (tests/gl/GLStartState.h) whatever ran before it
+ * in the process, and must end with no render target bound and no GL error.
+ * Temporary and entered folders come from tests/TestFolder.h.
  */
 #pragma once
 #include "core/GTemplate.h"
