@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the full suite under
-# its own Xvfb, and the display-free unit tests again under sanitizers.
-# ./test.sh --quick builds and runs only the first tree (no sanitizer tree),
+# its own Xvfb, the display-free unit tests again under sanitizers, then the
+# fuzz harnesses (build-fuzz, clang) for a short time each with their replays.
+# ./test.sh --quick builds and runs only the first tree (no sanitizer or fuzz tree),
 # for the inner loop; the full ./test.sh is what CI runs.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -15,6 +16,7 @@ esac
 skelvarn_install
 skelvarn_build build
 [ $quick -eq 1 ] || skelvarn_build build-asan -DSKELVARN_SANITIZE=ON -DSKELVARN_UNIT_ONLY=ON
+[ $quick -eq 1 ] || CC=clang CXX=clang++ skelvarn_build build-fuzz -DSKELVARN_FUZZ=ON
 
 work=$(mktemp -d)
 xvfb_pid=""
@@ -36,5 +38,6 @@ status=0
 if [ $quick -eq 0 ]; then
   (cd build-asan && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest -L unit --output-on-failure -j"$(nproc)") || status=1
+  (cd build-fuzz && ctest -L fuzz --output-on-failure -j"$(nproc)") || status=1
 fi
 exit $status

@@ -6,11 +6,28 @@
 #include <cstdlib>
 
 static const int kMessageBuffer = 16384;
+static C_FatalHandler s_FatalHandler = nullptr;
+
+void C_SetFatalHandler(C_FatalHandler handler)
+{
+    s_FatalHandler = handler;
+}
+
+// Hands the message to the handler; used only while one is set.
+[[noreturn]] static void C_FatalToHandler(const char* format, va_list args)
+{
+    static char text[kMessageBuffer];
+    vsnprintf(text, sizeof(text), format, args);
+    s_FatalHandler(text);
+    abort();  // a handler must not return
+}
 
 void C_FatalError(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
+    if (s_FatalHandler)
+        C_FatalToHandler(format, args);
     va_list again;
     va_copy(again, args);
     FILE* log = fopen("error.log", "a");

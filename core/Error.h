@@ -4,11 +4,18 @@
  * C_FatalError appends its message to "error.log", shows it in the error box and
  * exits with 0xBADDC0DE. G_ASSERT is the positioned check (expression, file, line,
  * then abort); C_CHECK is the message check that goes through C_FatalError.
- * Neither form is ever compiled out.
+ * Neither form is ever compiled out. A fatal handler, when one is set, gets the
+ * formatted message in place of the log, the box and the exit; only the fuzz
+ * harnesses set one, to count a fatal refusal as a clean end of one input.
  */
 #pragma once
 
 #define C_FATAL_EXIT_CODE 0xBADDC0DE
+
+// Replaces the fatal error's log, box and exit with handler(text); the handler must
+// not return. Null restores the normal fatal exit.
+typedef void (*C_FatalHandler)(const char* text);
+void C_SetFatalHandler(C_FatalHandler handler);
 
 [[noreturn]] void C_FatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void C_ShowErrorAndExit(const char* text);

@@ -11,6 +11,8 @@
 #include "core/Error.h"
 #include "core/Types.h"
 
+#define GSTRING_FLOAT_TEXT 47  // the longest "%f" of a finite float: sign, 39 digits, point, 6 decimals
+
 struct GString
 {
     char* heap;      // heap block, or null while the text is in `local`

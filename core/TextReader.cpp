@@ -2,7 +2,9 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -192,7 +194,10 @@ float F_ReadFloat(const GString& text, s32& pos, int strict)
         Fail(text, pos, scan, "F_ReadFloat", "Float");
         return F_FLOAT_SENTINEL;
     }
-    return strtof(TokenText(text, start, pos).data, nullptr);
+    float value = strtof(TokenText(text, start, pos).data, nullptr);
+    if (std::isinf(value))
+        return value > 0 ? FLT_MAX : -FLT_MAX;  // a number beyond the float range: its largest finite value
+    return value;
 }
 
 int F_ReadInteger(const GString& text, s32& pos)

@@ -35,7 +35,8 @@ int F_IsNameChar(char ch);   // every printable character except the space
 
 // Token readers: leading spaces, TABs and line feeds are skipped; a token ends at
 // a space, TAB, line feed or the end of the text, the position on that character.
-// strict 0 also ends a non-empty number at any other character.
+// strict 0 also ends a non-empty number at any other character. A number beyond
+// the float range gives the largest finite float of its sign, never an infinity.
 float F_ReadFloat(const GString& text, s32& pos, int strict);
 // Out-of-range values are clamped to the 32-bit range.
 int F_ReadInteger(const GString& text, s32& pos);

@@ -38,5 +38,5 @@ void CMenuCam::Update(float dt)
 void CMenuCam::WriteProperties(GPropertyMap& props)
 {
     CEntity::WriteProperties(props);
-    props[GString("Target")].Format(128, "%f;%f;%f", target.x, target.y, target.z);
+    props[GString("Target")].Format(3 * GSTRING_FLOAT_TEXT + 2, "%f;%f;%f", target.x, target.y, target.z);
 }

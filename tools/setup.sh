@@ -5,7 +5,7 @@ SKELVARN_PACKAGES="build-essential cmake pkg-config
   libdevil-dev libassimp-dev libbullet-dev
   libopenal-dev libalut-dev libvorbis-dev
   libfreetype-dev fonts-dejavu-core
-  libgtest-dev libbenchmark-dev xvfb xdotool x11-utils x11-apps imagemagick libx11-dev"
+  libgtest-dev libbenchmark-dev clang xvfb xdotool x11-utils x11-apps imagemagick libx11-dev"
 
 skelvarn_install() {
   local missing=""

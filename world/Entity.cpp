@@ -36,10 +36,10 @@ void CEntity::Serialize(FArchive& archive)
 
 void CEntity::WriteProperties(GPropertyMap& props)
 {
-    props[GString("x")].Format(32, "%f", position.x);
-    props[GString("y")].Format(32, "%f", position.y);
-    props[GString("z")].Format(32, "%f", position.z);
-    props[GString("_POS")].Format(128, "%f;%f;%f", position.x, position.y, position.z);
+    props[GString("x")].Format(GSTRING_FLOAT_TEXT, "%f", position.x);
+    props[GString("y")].Format(GSTRING_FLOAT_TEXT, "%f", position.y);
+    props[GString("z")].Format(GSTRING_FLOAT_TEXT, "%f", position.z);
+    props[GString("_POS")].Format(3 * GSTRING_FLOAT_TEXT + 2, "%f;%f;%f", position.x, position.y, position.z);
 }
 
 SEntityType* Entity_RegisterType(SEntityType* type, const char* name, CEntity* (*create)(GPropertyMap&))

@@ -20,6 +20,15 @@
 class btRigidBody;
 class CTerrain;
 
+#define TERRAIN_WORDS 5       // heightmap, DetailMap, DetailMapN, DetailMap2, DetailMap2N
+#define TERRAIN_WORD_MAX 255  // characters a word of the description may hold
+
+// Reads the five blank-separated words of the description file at path; false,
+// with one console line, when it cannot be opened or a word is missing or too long.
+bool Terrain_ReadDescription(const char* path, char words[TERRAIN_WORDS][TERRAIN_WORD_MAX + 1]);
+// True for a square heightmap of 16 x 2^n + 1 samples, 17 to CTerrain::MAX_SIZE.
+bool Terrain_GoodHeightmapSize(s32 width, s32 height);
+
 // One leaf of the grid: MinPartSize x MinPartSize cells.
 struct STerrainLeaf
 {
@@ -82,6 +91,10 @@ public:
     void Load(const char* path);
     // Releases everything the terrain holds.
     void Unload();
+    // The heights, Width, Height and MinPartSize from the heightmap image of the
+    // description at path; false, with one console line, when the image cannot be
+    // loaded or has a size that Terrain_GoodHeightmapSize refuses.
+    bool LoadHeights(const char* path, const char* heightmap);
 
     // World position of sample (x, y); stops the program outside the grid.
     Vec3 GetVertexPos(u32 x, u32 y) const;

@@ -179,19 +179,28 @@ int CLevel::LoadSourceLevel(const char* path)
     return 1;
 }
 
+// Room for n "%f" values and the keys around them: no piece is ever cut.
+static u32 Level_PieceMax(u32 floats, u32 pathLength = 0)
+{
+    return floats * GSTRING_FLOAT_TEXT + pathLength + 64;
+}
+
 void CLevel::WriteSettingsRecords(const SLevelSettings& s, GString& out)
 {
     GString piece;
-    out += piece.Format(2048, "terrain file=%s sx=%f sy=%f sz=%f random=%d\n", s.TerrainFile.data,
-                        s.TerrainSize.x, s.TerrainSize.y, s.TerrainSize.z, s.RandomSeed);
-    out += piece.Format(128, "scene winda=%f windp=%f windr=%f ", s.Wind_Angle, s.Wind_Pitch, s.Wind_Speed);
-    out += piece.Format(128, "grava=%f gravp=%f gravr=%f ", s.Gravity_Angle, s.Gravity_Pitch, s.Gravity_Strength);
-    out += piece.Format(128, "lda=%f ldp=%f ", s.LightDir_Angle, s.LightDir_Pitch);
-    out += piece.Format(128, "lcr=%f lcg=%f lcb=%f ", s.LightColor.x, s.LightColor.y, s.LightColor.z);
-    out += piece.Format(512, "cldam=%f sky=%s raypwr=%f ", s.CloudAmount, s.SkyTexture.data, s.RayPower);
-    out += piece.Format(128, "fcr=%f fcg=%f fcb=%f ", s.FogColor.x, s.FogColor.y, s.FogColor.z);
-    out += piece.Format(256, "fdist=%f fexp=%f skfam=%f skfexp=%f cldst=%f\n", s.FogDist, s.FogExp, s.SkyFog,
-                        s.SkyFogExp, s.ClipDist);
+    out += piece.Format(Level_PieceMax(4, s.TerrainFile.Size()), "terrain file=%s sx=%f sy=%f sz=%f random=%d\n",
+                        s.TerrainFile.data, s.TerrainSize.x, s.TerrainSize.y, s.TerrainSize.z, s.RandomSeed);
+    out += piece.Format(Level_PieceMax(3), "scene winda=%f windp=%f windr=%f ", s.Wind_Angle, s.Wind_Pitch,
+                        s.Wind_Speed);
+    out += piece.Format(Level_PieceMax(3), "grava=%f gravp=%f gravr=%f ", s.Gravity_Angle, s.Gravity_Pitch,
+                        s.Gravity_Strength);
+    out += piece.Format(Level_PieceMax(2), "lda=%f ldp=%f ", s.LightDir_Angle, s.LightDir_Pitch);
+    out += piece.Format(Level_PieceMax(3), "lcr=%f lcg=%f lcb=%f ", s.LightColor.x, s.LightColor.y, s.LightColor.z);
+    out += piece.Format(Level_PieceMax(2, s.SkyTexture.Size()), "cldam=%f sky=%s raypwr=%f ", s.CloudAmount,
+                        s.SkyTexture.data, s.RayPower);
+    out += piece.Format(Level_PieceMax(3), "fcr=%f fcg=%f fcb=%f ", s.FogColor.x, s.FogColor.y, s.FogColor.z);
+    out += piece.Format(Level_PieceMax(5), "fdist=%f fexp=%f skfam=%f skfexp=%f cldst=%f\n", s.FogDist, s.FogExp,
+                        s.SkyFog, s.SkyFogExp, s.ClipDist);
 }
 
 void CLevel::StoreEntityDefs()

@@ -121,7 +121,7 @@ void CMeshEntity::WriteProperties(GPropertyMap& props)
     const Vec3& p = client.Position;
     const Vec3& s = client.Scale;
     const Quat& r = client.Rotation;
-    props[GString("Position")].Format(128, "%f;%f;%f", p.x, p.y, p.z);
-    props[GString("Scale")].Format(128, "%f;%f;%f", s.x, s.y, s.z);
-    props[GString("Rotation")].Format(192, "%f;%f;%f;%f", r.x, r.y, r.z, r.w);
+    props[GString("Position")].Format(3 * GSTRING_FLOAT_TEXT + 2, "%f;%f;%f", p.x, p.y, p.z);
+    props[GString("Scale")].Format(3 * GSTRING_FLOAT_TEXT + 2, "%f;%f;%f", s.x, s.y, s.z);
+    props[GString("Rotation")].Format(4 * GSTRING_FLOAT_TEXT + 3, "%f;%f;%f;%f", r.x, r.y, r.z, r.w);
 }

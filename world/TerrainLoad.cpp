@@ -12,13 +12,10 @@
 namespace
 {
 
-const int kWords = 5;       // heightmap, DetailMap, DetailMapN, DetailMap2, DetailMap2N
-const int kWordMax = 255;   // characters a word may hold
-
-// Reads the five words of the description file; false when one is missing or too long.
-bool ReadWords(FILE* file, char words[kWords][kWordMax + 1])
+// Reads the five words; false when one is missing or too long.
+bool ReadWords(FILE* file, char words[TERRAIN_WORDS][TERRAIN_WORD_MAX + 1])
 {
-    for (int i = 0; i < kWords; i++)
+    for (int i = 0; i < TERRAIN_WORDS; i++)
     {
         if (fscanf(file, "%255s", words[i]) != 1)
             return false;
@@ -30,55 +27,57 @@ bool ReadWords(FILE* file, char words[kWords][kWordMax + 1])
     return true;
 }
 
-// True for a side of 16 x 2^n + 1 samples that the leaf layout can cut.
-bool GoodSide(s32 side)
-{
-    for (s32 s = 17; s <= (s32)CTerrain::MAX_SIZE; s = (s - 1) * 2 + 1)
-        if (side == s)
-            return true;
-    return false;
-}
-
 }  // namespace
 
-void CTerrain::Load(const char* path)
+static_assert(TERRAIN_WORD_MAX == 255, "the word format's width");
+
+bool Terrain_ReadDescription(const char* path, char words[TERRAIN_WORDS][TERRAIN_WORD_MAX + 1])
 {
-    Unload();
     FILE* file = fopen(path, "r");
     if (!file)
     {
         printf("Terrain \"%s\" cannot be opened\n", path);
-        return;
+        return false;
     }
-    char words[kWords][kWordMax + 1];
     bool read = ReadWords(file, words);
     fclose(file);
     if (!read)
-    {
-        printf("Terrain \"%s\" needs five paths of at most %d characters\n", path, kWordMax);
-        return;
-    }
+        printf("Terrain \"%s\" needs five paths of at most %d characters\n", path, TERRAIN_WORD_MAX);
+    return read;
+}
 
+bool Terrain_GoodHeightmapSize(s32 width, s32 height)
+{
+    if (width != height)
+        return false;
+    for (s32 s = 17; s <= (s32)CTerrain::MAX_SIZE; s = (s - 1) * 2 + 1)
+        if (width == s)
+            return true;
+    return false;
+}
+
+bool CTerrain::LoadHeights(const char* path, const char* heightmap)
+{
     ILuint image;
     ilGenImages(1, &image);
     ilBindImage(image);
-    if (!ilLoadImage(words[0]))
+    if (!ilLoadImage(heightmap))
     {
         ilDeleteImages(1, &image);
-        printf("Texture \"%s\" loading failed..\n", words[0]);
-        return;
+        printf("Texture \"%s\" loading failed..\n", heightmap);
+        return false;
     }
     s32 w = 0, h = 0;
     u8* pixels = nullptr;
     u32 imageName = image;
     if (!Tex_CopyImagePixels(w, h, pixels, &imageName))
-        return;
-    if (w != h || !GoodSide(w))
+        return false;
+    if (!Terrain_GoodHeightmapSize(w, h))
     {
         delete[] pixels;
         printf("Terrain \"%s\": heightmap \"%s\" is %d x %d, not square with 16 x 2^n + 1 (17 to %u) samples\n",
-               path, words[0], w, h, MAX_SIZE);
-        return;
+               path, heightmap, w, h, MAX_SIZE);
+        return false;
     }
     Width = (u32)w;
     Height = (u32)h;
@@ -86,13 +85,22 @@ void CTerrain::Load(const char* path)
     for (u32 k = 0; k < Width * Height; k++)
         heights[k] = (float)pixels[k * 4] / 255.0f;
     delete[] pixels;
+    MinPartSize = (Width - 1) >> 4;
+    return true;
+}
+
+void CTerrain::Load(const char* path)
+{
+    Unload();
+    char words[TERRAIN_WORDS][TERRAIN_WORD_MAX + 1];
+    if (!Terrain_ReadDescription(path, words) || !LoadHeights(path, words[0]))
+        return;
 
     DetailMap = Tex_Load(words[1]);
     DetailMapN = Tex_Load(words[2]);
     DetailMap2 = Tex_Load(words[3]);
     DetailMap2N = Tex_Load(words[4]);
 
-    MinPartSize = (Width - 1) >> 4;
     BuildLeaves();
     BuildQuadTree();
     name = path;

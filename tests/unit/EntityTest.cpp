@@ -4,6 +4,7 @@
 #include "world/Entity.h"
 
 #include <gtest/gtest.h>
+#include <cfloat>
 #include <cstring>
 
 namespace
@@ -215,14 +216,18 @@ TEST(EntityWriteProperties, StoresXYZAndThePositionKeyAsFixedPointText)
     }
 }
 
-TEST(EntityWriteProperties, LongValuesAreCutTo32Characters)
+// The longest "%f" of a float is 47 characters; a saved position must not be cut.
+TEST(EntityWriteProperties, LargestValuesAreWrittenWholeAndReadBack)
 {
-    GPropertyMap props = Props({{"_POS", "1000000000000000000000000000000;0;0"}});
+    const char* most = "-340282346638528859811704183484516925440.000000";
+    std::string pos = std::string(most) + ";" + most + ";" + most;
+    GPropertyMap props = Props({{"_POS", pos.c_str()}});
     CProbeEntity e(props);
+    ASSERT_EQ(e.position.x, -FLT_MAX);
     GPropertyMap out;
     e.WriteProperties(out);
-    GMapNode<GString, GString>* node = out.Find(GString("x"));
-    ASSERT_NE(node, nullptr);
-    EXPECT_EQ(node->value.Size(), 32u);
-    EXPECT_EQ(strncmp(node->value.data, "1000000015047466219876688855040", 31), 0);
+    EXPECT_STREQ(out.Find(GString("x"))->value.data, most);
+    EXPECT_STREQ(out.Find(GString("_POS"))->value.data, pos.c_str());
+    CProbeEntity back(out);
+    EXPECT_EQ(back.position.z, -FLT_MAX);
 }

@@ -3,6 +3,7 @@
 #include "tests/TestFolder.h"
 
 #include <gtest/gtest.h>
+#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -43,6 +44,28 @@ TEST_F(FatalErrorTest, Checks)
     EXPECT_EXIT(C_CHECK(x == 2), ::testing::ExitedWithCode(222), "This test expression is false:\nx == 2");
     EXPECT_EQ(Log(), "-ASSERT-\nThis test expression is false:\nx == 2\n");
     EXPECT_DEATH(G_ASSERT(x == 3), "x == 3.*FatalErrorTest.cpp");
+}
+
+jmp_buf s_Back;
+std::string s_Handled;
+
+void JumpBack(const char* text)
+{
+    s_Handled = text;
+    longjmp(s_Back, 1);
+}
+
+// A set handler takes the formatted message in place of the log, the box and the exit.
+TEST_F(FatalErrorTest, HandlerTakesTheMessageAndNothingElseHappens)
+{
+    C_SetFatalHandler(JumpBack);
+    if (setjmp(s_Back) == 0)
+        C_FatalError("bad file %s line %d\n", "a.kvm", 7);
+    C_SetFatalHandler(nullptr);
+    EXPECT_EQ(s_Handled, "bad file a.kvm line 7\n");
+    EXPECT_EQ(Log(), "");
+    EXPECT_EXIT(C_FatalError("again\n"), ::testing::ExitedWithCode(222), "again");
+    EXPECT_EQ(Log(), "again\n");
 }
 
 TEST(MemPool, FreshPoolReportsNoLeaks)

@@ -5,6 +5,7 @@
 #include "world/GameLevel.h"
 
 #include <gtest/gtest.h>
+#include <cfloat>
 #include <string>
 
 namespace
@@ -161,12 +162,16 @@ class LevelFileRoundTrip : public LevelFileRead
 // Every field the file holds, through the writer and back; numbers keep six decimals.
 TEST_F(LevelFileRoundTrip, SettingsComeBack)
 {
+    std::string longTerrain = "Data/" + std::string(3000, 't'), longSky = "Data/" + std::string(600, 's');
     struct SCase
     {
         const char* name;
         const char* terrainFile;
         const char* sky;
-    } cases[] = {{"WithPaths", "Data/Terrains/T.txt", "Data/Textures/Sky/s.png"}, {"EmptyPaths", "", ""}};
+        float value;  // of every float field but the terrain size; 0 for the six-decimal pattern
+    } cases[] = {{"WithPaths", "Data/Terrains/T.txt", "Data/Textures/Sky/s.png", 0},
+                 {"EmptyPaths", "", "", 0},
+                 {"LargestValuesAndLongPaths", longTerrain.c_str(), longSky.c_str(), -FLT_MAX}};
     for (const SCase& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -181,7 +186,7 @@ TEST_F(LevelFileRoundTrip, SettingsComeBack)
                            &in.Wind_Pitch, &in.Wind_Speed, &in.Gravity_Angle, &in.Gravity_Pitch,
                            &in.Gravity_Strength};
         for (u32 i = 0; i < sizeof(fields) / sizeof(fields[0]); i++)
-            *fields[i] = 0.1234567f + (float)i;
+            *fields[i] = c.value != 0 ? c.value : 0.1234567f + (float)i;
         in.RayPower = 0.9f;
         GString out = "KVMF\n";
         CLevel::WriteSettingsRecords(in, out);
@@ -202,7 +207,7 @@ TEST_F(LevelFileRoundTrip, SettingsComeBack)
                          &settings.Wind_Angle, &settings.Wind_Pitch, &settings.Wind_Speed,
                          &settings.Gravity_Angle, &settings.Gravity_Pitch, &settings.Gravity_Strength};
         for (u32 i = 0; i < sizeof(read) / sizeof(read[0]); i++)
-            EXPECT_FLOAT_EQ(*read[i], 0.123457f + (float)i) << i;
+            EXPECT_FLOAT_EQ(*read[i], c.value != 0 ? c.value : 0.123457f + (float)i) << i;
         EXPECT_EQ(DefsText(defs), "");
     }
 }

@@ -68,6 +68,9 @@ const TokenCase kTokenCases[] = {
     {".", 0, Float, "0", 1, 0, ""},
     {"+1", 0, Float, kSentinelFloat, 0, 1, "F_ReadFloat: Unexpected character found: +\n"},
     {"1e5", 0, Float, "1", 1, 0, ""},
+    // beyond the float range: the largest finite float of the sign, never an infinity
+    {"1000000000000000000000000000000000000000", 0, FloatStrict, "3.40282347e+38", 40, 0, ""},
+    {"-999999999999999999999999999999999999999999", 0, Float, "-3.40282347e+38", 43, 0, ""},
     {"1\r\n", 0, FloatStrict, kSentinelFloat, 1, 1, "F_ReadFloat: Unexpected character found: \r\n"},
     {"1\r\n", 0, Float, "1", 1, 0, ""},
     // integers
