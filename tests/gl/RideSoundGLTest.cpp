@@ -27,15 +27,14 @@
 #include <ctime>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 
 const s32 kUp = 273, kSpace = 32;
 const float kDt = 1.0f / 60;
-const int kSteps = 180;                    // three seconds of riding
-const int kSwings[2] = {60, 120};          // the steps that press Space: the first at a tree
-const size_t kWindow = 4410;               // 100 ms at 44.1 kHz
-const size_t kPad = 2048;                  // two mixing periods either side of a step
+const int kSteps = 180;            // three seconds of riding
+const int kSwings[2] = {60, 120};  // the steps that press Space: the first at a tree
+const size_t kWindow = 4410;       // 100 ms at 44.1 kHz
+const size_t kPad = 2048;          // two mixing periods either side of a step
 const std::string kData = SKELVARN_DATA_DIR;
 
 [[noreturn]] void Fail(const char* what)
@@ -59,8 +58,7 @@ void Ride_SleepUntil(const timespec& start, int step)
     long long ns = start.tv_nsec + (long long)step * 1000000000LL / 60;
     timespec at = {start.tv_sec + (time_t)(ns / 1000000000LL), (long)(ns % 1000000000LL)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR)
-    {
-    }
+    {}
 }
 
 // What the child's ride played, in samples of the recording.
@@ -68,7 +66,7 @@ struct SRideLog
 {
     long long riderFrom = 0, riderTo = 0;  // the rider (slide and music start) was built in between
     std::vector<long long> stepFrom, stepTo;
-    std::vector<float> slideGain;          // the slide's gain after each step
+    std::vector<float> slideGain;  // the slide's gain after each step
     std::vector<int> swishSteps, hitSteps;
     int treesCut = 0;
 };
@@ -269,11 +267,11 @@ SWaveMatch FindStart(const std::vector<float>& recording, const SWaveTrack& soun
 // One 100 ms window of the ride.
 struct SRideWindow
 {
-    size_t at;                // first sample
-    double rms, restRms;      // of the recording, and of what is left when every sound is taken out
-    double music, slide;      // their correlation with the recording, the slide's without the others
-    double slideLevel;        // the slide's gain in it, fitted by least squares
-    float slideLo, slideHi;   // the least and most slide gain of the steps sounding in it
+    size_t at;               // first sample
+    double rms, restRms;     // of the recording, and of what is left when every sound is taken out
+    double music, slide;     // their correlation with the recording, the slide's without the others
+    double slideLevel;       // the slide's gain in it, fitted by least squares
+    float slideLo, slideHi;  // the least and most slide gain of the steps sounding in it
 };
 
 // The recording taken apart along the ride: the music found and taken out,
