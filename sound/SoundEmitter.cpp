@@ -103,13 +103,17 @@ void CSoundEmitter::Play()
     alSourcePlay(Source);
 }
 
-int CSoundEmitter::UpdateStream()
+static ALint SourceValue(u32 source, ALenum what)
 {
-    G_ASSERT(File);
-    ALint processed = 0;
-    alGetSourcei(Source, AL_BUFFERS_PROCESSED, &processed);
+    ALint value = 0;
+    alGetSourcei(source, what, &value);
+    return value;
+}
+
+int CSoundEmitter::RefillFront(int count, int* requeued)
+{
     int result = 1;
-    for (; processed > 0; processed--)
+    for (; count > 0; count--)
     {
         ALuint buffer = 0;
         alSourceUnqueueBuffers(Source, 1, &buffer);
@@ -119,18 +123,33 @@ int CSoundEmitter::UpdateStream()
         if (result == 0)
         {
             if (!Loop)
-                return 0;
+                return 0;  // the buffer stays off: the source plays out what is queued
             ov_pcm_seek(&Decoder, 0);
             result = FillBuffer(buffer);
         }
-        alSourceQueueBuffers(Source, 1, &buffer);
-        if (Started)
-        {
-            ALint state = 0;
-            alGetSourcei(Source, AL_SOURCE_STATE, &state);
-            if (state != AL_PLAYING)
-                alSourcePlay(Source);  // it ran dry: resume now that a buffer is back
-        }
+        alSourceQueueBuffers(Source, 1, &buffer);  // after a read error with its old samples
+        (*requeued)++;
     }
+    return result;
+}
+
+int CSoundEmitter::UpdateStream()
+{
+    G_ASSERT(File);
+    ALint processed = SourceValue(Source, AL_BUFFERS_PROCESSED);
+    if (processed <= 0)
+        return 1;
+    int requeued = 0;
+    int result = RefillFront(processed, &requeued);
+    ALint state = SourceValue(Source, AL_SOURCE_STATE);
+    if (!Started || requeued == 0 || state == AL_PLAYING)
+        return result;
+    // A source that ran dry has played every buffer on its queue. One that ran
+    // dry while this update refilled the front still holds played buffers ahead
+    // of the new ones, which a restart would play again: they are refilled too.
+    int stale = SourceValue(Source, AL_BUFFERS_QUEUED) - requeued;
+    if (state == AL_STOPPED && stale > 0)
+        result = RefillFront(stale, &requeued);
+    alSourcePlay(Source);
     return result;
 }

@@ -39,8 +39,9 @@ struct CSoundEmitter
 
     // Starts the source; a stream starts over from its first sample.
     void Play();
-    // Refills and requeues the processed buffers of a stream: the result of the
-    // last fill, 1 when nothing was due.
+    // Refills and requeues the processed buffers of a stream and restarts a
+    // source that ran dry, resuming right after the samples it played: the
+    // result of the last fill, 1 when nothing was due.
     int UpdateStream();
     // Decodes the next block of a stream into buffer: 1 filled, 0 at the end, -1 on a read error.
     int FillBuffer(u32 buffer);
@@ -51,4 +52,10 @@ struct CSoundEmitter
     void OpenStream(const char* path);
     // For the sound system's release: frees the buffers and the decoder, which closes the file.
     void CloseStream();
+
+private:
+    // Unqueues up to count buffers from the front of the queue, refills them in
+    // order and queues them again, counting them in requeued; stops at the end
+    // of a stream without Loop (0). The result of the last fill, 1 when none ran.
+    int RefillFront(int count, int* requeued);
 };

@@ -5,6 +5,8 @@
 #include "world/PhysicsDebug.h"
 #include "world/TerrainShape.h"
 
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
+
 const float g_PhyScale = 0.02f;
 
 btDbvtBroadphase* g_PhyBroadphase = nullptr;
@@ -28,11 +30,55 @@ bool PhyContactCallback::OnContactPoint(btManifoldPoint* point, const btCollisio
     return false;
 }
 
-// The library calls this for new contact points of bodies with the custom-material flag.
+// When one side of the contact is a terrain triangle, turns a normal that an
+// inner cell edge tilted back to the surface's and moves the terrain's point
+// along it, keeping the other body's point. object0 is the point's side A.
+static void Phy_ClampTerrainEdgeContact(btManifoldPoint& point, const btCollisionObjectWrapper* object0,
+                                        const btCollisionObjectWrapper* object1)
+{
+    const btCollisionObjectWrapper* terrain = nullptr;
+    for (const btCollisionObjectWrapper* side : {object0, object1})
+        if (side->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE &&
+            side->getCollisionObject()->getCollisionShape()->getShapeType() == TERRAIN_SHAPE_PROXYTYPE)
+        {
+            terrain = side;
+            break;
+        }
+    if (!terrain)
+        return;
+    bool terrainIsA = terrain == object0;
+    const btTriangleShape* triangle = (const btTriangleShape*)terrain->getCollisionShape();
+    const btCustomHeightfieldTerrainShape* shape =
+        (const btCustomHeightfieldTerrainShape*)terrain->getCollisionObject()->getCollisionShape();
+    const btTransform& frame = terrain->getCollisionObject()->getWorldTransform();
+    // The normal points from B to A: outward from the terrain when it is B.
+    btVector3 outward = terrainIsA ? -point.m_normalWorldOnB : point.m_normalWorldOnB;
+    btVector3 local = frame.getBasis().transpose() * outward;
+    if (!shape->clampEdgeNormal(triangle->m_vertices1, terrainIsA ? point.m_localPointA : point.m_localPointB,
+                                local))
+        return;
+    outward = frame.getBasis() * local;
+    if (terrainIsA)
+    {
+        point.m_normalWorldOnB = -outward;
+        point.m_positionWorldOnA = point.m_positionWorldOnB + point.m_normalWorldOnB * point.m_distance1;
+        point.m_localPointA = frame.invXform(point.m_positionWorldOnA);
+    }
+    else
+    {
+        point.m_normalWorldOnB = outward;
+        point.m_positionWorldOnB = point.m_positionWorldOnA - point.m_normalWorldOnB * point.m_distance1;
+        point.m_localPointB = frame.invXform(point.m_positionWorldOnB);
+    }
+}
+
+// The library calls this for new contact points of bodies with the custom-material
+// flag, which the terrain body carries for its edge contacts.
 static bool Phy_ContactAddedCallback(btManifoldPoint& point, const btCollisionObjectWrapper* object0,
                                      int part0, int index0, const btCollisionObjectWrapper* object1,
                                      int part1, int index1)
 {
+    Phy_ClampTerrainEdgeContact(point, object0, object1);
     const btCollisionObject* body0 = object0->getCollisionObject();
     const btCollisionObject* body1 = object1->getCollisionObject();
     for (GListNode<PhyContactCallback*>* node = g_PhyContactCallbacks.first; node; node = node->next)
@@ -147,6 +193,8 @@ btRigidBody* Phy_CreateTerrainBody(const float* heights, int width, int length, 
     btRigidBody* body = Phy_AddBody(shape, 0.0f, Phy_ToPhysics(*position));
     body->setFriction(0);
     body->setRestitution(0);
+    // Every contact with the terrain passes the contact-added hook, which mends its inner-edge normals.
+    body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     return body;
 }
 

@@ -112,3 +112,91 @@ void btCustomHeightfieldTerrainShape::processAllTriangles(btTriangleCallback* ca
         }
     }
 }
+
+// The grid column and row of a local vertex.
+static void GridOf(const btVector3& v, const btVector3& aabbMax, const btVector3& scaling, int* out)
+{
+    out[0] = RoundHalfAway((v.x() + aabbMax.x()) / scaling.x());
+    out[1] = RoundHalfAway((v.y() + aabbMax.y()) / scaling.y());
+}
+
+static btVector3 UpwardNormal(const btVector3& a, const btVector3& b, const btVector3& c)
+{
+    btVector3 n = (b - a).cross(c - a);
+    if (n.z() < 0)
+        n = -n;
+    return n.normalized();
+}
+
+bool btCustomHeightfieldTerrainShape::clampEdgeNormal(const btVector3* triangle, const btVector3& point,
+                                                      btVector3& normal) const
+{
+    btVector3 faceNormal = UpwardNormal(triangle[0], triangle[1], triangle[2]);
+    if (normal.dot(faceNormal) < -0.1f)
+        return false;  // from below the surface
+    btScalar nearest = btMin(m_localScaling.x(), m_localScaling.y()) * 0.05f;
+
+    // An inner grid vertex: the face's own normal is one the surface has there.
+    for (int i = 0; i < 3; i++)
+    {
+        if ((point - triangle[i]).length() >= nearest)
+            continue;
+        int g[2];
+        GridOf(triangle[i], m_localAabbMax, m_localScaling, g);
+        if (g[0] <= 0 || g[1] <= 0 || g[0] >= m_width - 1 || g[1] >= m_length - 1)
+            break;  // on the border: its inner edges are mended below
+        if ((normal - faceNormal).length2() < 1e-8f)
+            return false;
+        normal = faceNormal;
+        return true;
+    }
+
+    // The nearest inner edge; in this grid the triangle across edge ab has its
+    // third corner at a + b - c.
+    int edge = -1;
+    int across[2];
+    for (int i = 0; i < 3; i++)
+    {
+        const btVector3& a = triangle[i];
+        btVector3 ab = triangle[(i + 1) % 3] - a;
+        btScalar t = btClamped((point - a).dot(ab) / ab.length2(), btScalar(0), btScalar(1));
+        btScalar distance = (a + ab * t - point).length();
+        if (distance >= nearest)
+            continue;
+        int ga[2], gb[2], gc[2];
+        GridOf(a, m_localAabbMax, m_localScaling, ga);
+        GridOf(triangle[(i + 1) % 3], m_localAabbMax, m_localScaling, gb);
+        GridOf(triangle[(i + 2) % 3], m_localAabbMax, m_localScaling, gc);
+        int ox = ga[0] + gb[0] - gc[0];
+        int oy = ga[1] + gb[1] - gc[1];
+        if (ox < 0 || oy < 0 || ox >= m_width || oy >= m_length)
+            continue;  // the grid's border: a real edge
+        nearest = distance;
+        edge = i;
+        across[0] = ox;
+        across[1] = oy;
+    }
+    if (edge < 0)
+        return false;
+    const btVector3& a = triangle[edge];
+    const btVector3& b = triangle[(edge + 1) % 3];
+    const btVector3& c = triangle[(edge + 2) % 3];
+    btVector3 other;
+    getVertex(across[0], across[1], other);
+    btVector3 otherNormal = UpwardNormal(a, b, other);
+
+    // The surface's normals at an edge lie across it: angles about the edge,
+    // from the face normal towards the outside of the face, 0 up to the
+    // ridge's angle. Any slant along the edge is dropped.
+    btVector3 outward = (b - a).cross(faceNormal).normalized();
+    if (outward.dot(c - a) > 0)
+        outward = -outward;
+    btScalar ridge = btAtan2(otherNormal.dot(outward), otherNormal.dot(faceNormal));
+    btScalar angle = btAtan2(normal.dot(outward), normal.dot(faceNormal));
+    angle = btClamped(angle, btScalar(0), btMax(ridge, btScalar(0)));
+    btVector3 mended = faceNormal * btCos(angle) + outward * btSin(angle);
+    if ((normal - mended).length2() < 1e-8f)
+        return false;
+    normal = mended;
+    return true;
+}

@@ -5,6 +5,8 @@
  * the terrain keeps them alive while the shape exists) and offers the physics
  * library exactly the triangles the terrain draws. Lengths are physics units;
  * the local origin is the terrain's centre, heights 0..1 span 0..ez.
+ * The library's edge contacts against single triangles tilt the normal at
+ * inner edges; the physics layer turns them back with clampEdgeNormal.
  */
 #pragma once
 #include <btBulletCollisionCommon.h>
@@ -33,6 +35,14 @@ public:
     void getVertex(int x, int y, btVector3& vertex) const;
     // The grid-space point clamped to the grid and rounded half away from zero.
     void quantizeWithClamp(int* out, const btVector3& point) const;
+
+    // Keeps a contact on an inner edge of the grid from pushing sideways.
+    // triangle is one of the shape's triangles, point the contact on it and
+    // normal the outward contact normal, all in local space. Near an inner
+    // edge the normal is turned about the edge into the normals the surface
+    // has there: the triangle's own when the edge is flat or a hollow, the fan
+    // between both faces when it is a ridge. True when the normal was turned.
+    bool clampEdgeNormal(const btVector3* triangle, const btVector3& point, btVector3& normal) const;
 
 private:
     btVector3 m_localAabbMin;  // (-ex, -ey, 0)

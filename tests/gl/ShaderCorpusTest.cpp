@@ -37,6 +37,10 @@ const SShaderRow kCorpus[] = {
                                                 "CameraPos", "FogColor", "FogData"}},
     {"RenderShadow", "RenderShadow", {}, {"WorldMatrix", "ViewMatrix", "ProjectionMatrix"}},
     {"RenderShadow", "RenderShadow", {"SKINNING"}, {"WorldMatrix", "ViewMatrix", "ProjectionMatrix"}},
+    {"Terrain", "Terrain", {"L_AMBDIR"}, {"WorldMatrix", "ViewMatrix", "ProjectionMatrix", "SMMatrix", "ClipPlane",
+                                          "NormalMap", "DetailMap", "DetailMapN", "DetailMap2", "DetailMap2N",
+                                          "ShadowMap", "Extents", "DetailSize", "CameraPos", "LightDir", "LightColor",
+                                          "AmbientColor", "FogColor", "FogData"}},
 };
 
 void PrintTo(const SShaderRow& row, std::ostream* os)

@@ -5,6 +5,9 @@
 #include <LinearMath/btPoolAllocator.h>
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <random>
 #include <vector>
 
 namespace
@@ -95,36 +98,88 @@ TEST(PhysicsLifecycle, InitTwiceStops)
         "g_PhyWorld");
 }
 
-// One fixed step is four internal steps of 1/60 s under (0, -10, 0).
-TEST_F(PhysicsWorld, OneStepAdvancesAFreeSphereByFourSubsteps)
+// Phy_Step(dt) is four internal steps of dt each, whatever dt is: at 1/30 s a
+// fixed internal step of 1/60 s would take eight shorter steps and fall less.
+const float kStepLengths[] = {1.0f / 60.0f, 1.0f / 30.0f, 1.0f / 20.0f};
+
+// Under (0, -10, 0), semi-implicit Euler: v = -40 dt and the drop is
+// dt * (v1 + v2 + v3 + v4) = 10 dt^2 (1 + 2 + 3 + 4) = 100 dt^2 physics units.
+TEST_F(PhysicsWorld, OneStepAdvancesAFreeSphereByFourSubstepsOfTheStep)
 {
-    btRigidBody* sphere = Own(Phy_CreateCapsuleBody(10, 0, 0, 0, 0, 1));
-    Phy_Step(kStep);
-    ExpectVec(sphere->getLinearVelocity(), 0, -4 * 10 * kStep, 0);
-    EXPECT_NEAR(sphere->getLinearVelocity().y(), -0.667f, 1e-3f);
-    // Semi-implicit Euler: the drop is dt * (v1 + v2 + v3 + v4) = 10 dt^2 (1 + 2 + 3 + 4).
-    Vec3 p = RenderOrigin(sphere);
-    EXPECT_NEAR(p.y, -1.389f, 1e-3f);
-    EXPECT_NEAR(p.x, 0, 1e-6f);
-    EXPECT_NEAR(p.z, 0, 1e-6f);
+    for (float dt : kStepLengths)
+    {
+        SCOPED_TRACE(dt);
+        btRigidBody* sphere = Phy_CreateCapsuleBody(10, 0, 0, 0, 0, 1);
+        Phy_Step(dt);
+        ExpectVec(sphere->getLinearVelocity(), 0, -40 * dt, 0);
+        Vec3 p = RenderOrigin(sphere);
+        EXPECT_NEAR(p.y, -100 * dt * dt * 50, 1e-3f);
+        EXPECT_NEAR(p.x, 0, 1e-6f);
+        EXPECT_NEAR(p.z, 0, 1e-6f);
+        Phy_DestroyBody(sphere);
+    }
 }
 
 // Forces are cleared after every stepSimulation call: a force applied before
-// the step acts in the first internal step only.
-TEST_F(PhysicsWorld, AForceBeforeTheStepActsOnce)
+// the step acts in the first internal step only, v = F / m * dt, and the body
+// then travels four internal steps at that speed: 4 dt v.
+TEST_F(PhysicsWorld, AForceBeforeTheStepActsInTheFirstSubstepOnly)
 {
-    btRigidBody* sphere = Own(Phy_CreateCapsuleBody(10, 0, 0, 0, 0, 1));
-    sphere->setGravity(btVector3(0, 0, 0));
-    sphere->applyCentralForce(btVector3(120, 0, 0));
-    Phy_Step(kStep);
-    ExpectVec(sphere->getLinearVelocity(), 120.0f / 10.0f * kStep, 0, 0);
-    ExpectVec(sphere->getTotalForce(), 0, 0, 0);
+    for (float dt : kStepLengths)
+    {
+        SCOPED_TRACE(dt);
+        btRigidBody* sphere = Phy_CreateCapsuleBody(10, 0, 0, 0, 0, 1);
+        sphere->setGravity(btVector3(0, 0, 0));
+        sphere->applyCentralForce(btVector3(120, 0, 0));
+        Phy_Step(dt);
+        float v = 120.0f / 10.0f * dt;
+        ExpectVec(sphere->getLinearVelocity(), v, 0, 0);
+        EXPECT_NEAR(RenderOrigin(sphere).x, 4 * dt * v * 50, 1e-3f);
+        ExpectVec(sphere->getTotalForce(), 0, 0, 0);
+        Phy_DestroyBody(sphere);
+    }
 }
 
-TEST_F(PhysicsWorld, SteppingWithoutBodiesIsHarmless)
+namespace
 {
+
+struct STicks
+{
+    int count = 0;
+    float shortest = 1e9f;
+    float longest = 0;
+};
+
+void CountTick(btDynamicsWorld* world, btScalar timeStep)
+{
+    STicks* ticks = (STicks*)world->getWorldUserInfo();
+    ticks->count++;
+    ticks->shortest = std::min(ticks->shortest, (float)timeStep);
+    ticks->longest = std::max(ticks->longest, (float)timeStep);
+}
+
+}  // namespace
+
+// An empty world still runs its four internal steps of dt, and a body added
+// afterwards moves as in any other world.
+TEST_F(PhysicsWorld, SteppingAnEmptyWorldRunsItsStepsAndLeavesItUsable)
+{
+    for (float dt : kStepLengths)
+    {
+        SCOPED_TRACE(dt);
+        STicks ticks;
+        g_PhyWorld->setInternalTickCallback(CountTick, &ticks);
+        Phy_Step(dt);
+        EXPECT_EQ(ticks.count, 4);
+        EXPECT_FLOAT_EQ(ticks.shortest, dt);
+        EXPECT_FLOAT_EQ(ticks.longest, dt);
+        EXPECT_EQ(g_PhyWorld->getNumCollisionObjects(), 0);
+        EXPECT_EQ(g_PhyDispatcher->getNumManifolds(), 0);
+        g_PhyWorld->setInternalTickCallback(nullptr);
+    }
+    btRigidBody* sphere = Own(Phy_CreateCapsuleBody(10, 0, 0, 0, 0, 1));
     Phy_Step(kStep);
-    EXPECT_EQ(g_PhyWorld->getNumCollisionObjects(), 0);
+    EXPECT_NEAR(sphere->getLinearVelocity().y(), -40 * kStep, 1e-5f);
 }
 
 TEST_F(PhysicsWorld, SphereAndCapsuleSizesAndPositionsScaleToPhysicsUnits)
@@ -253,20 +308,154 @@ TEST_F(PhysicsWorld, TerrainBodyIsStaticFrictionlessAndScaled)
     ExpectVec(hi, 40 + m, 20 + m, 4 + m);
 }
 
-// A sphere under +Z-down gravity comes to rest on the terrain's surface.
-TEST_F(PhysicsWorld, SphereRestsOnTheTerrainSurface)
+namespace
 {
-    std::vector<float> heights(17 * 17, 0.25f);
-    Vec3 position = {0, 0, 0};
-    Vec3 extents = {500, 500, 100};
-    Own(Phy_CreateTerrainBody(heights.data(), 17, 17, &position, &extents));
-    btRigidBody* sphere = Own(Phy_CreateCapsuleBody(10, 0, 0, 0, 60, 1));
-    sphere->setGravity(btVector3(0, 0, -10));
-    for (int i = 0; i < 120; i++)
-        Phy_Step(kStep);
-    // Surface at 0.25 * 100 = 25, sphere radius 10.
-    EXPECT_NEAR(RenderOrigin(sphere).z, 35.0f, 0.5f);
-    EXPECT_NEAR(sphere->getLinearVelocity().length(), 0, 0.05f);
+
+// A 9 x 9 terrain body at kAt whose samples lie on one plane,
+// height = base + dx * column + dy * row, so every cell edge is flat.
+struct SPlaneTerrain
+{
+    const char* name;
+    float base, dx, dy;
+};
+
+// A dropped body: a sphere of radius size, or an unturning cube of half side size.
+struct SDropBody
+{
+    const char* name;
+    float size;
+    int cube;
+};
+
+const Vec3 kAt = {200, -100, 50};
+const Vec3 kExtents = {500, 500, 100};
+const int kSamples = 9;
+const float kSpacing = 2 * 500.0f / kSamples;  // render units per cell
+
+// The plane of the terrain's surface: z = z0 + gx * x + gy * y (render units).
+struct SPlane
+{
+    float z0, gx, gy;
+    // Signed distance of p from the plane along its upward unit normal.
+    float Distance(const Vec3& p) const { return (p.z - z0 - gx * p.x - gy * p.y) / Length(); }
+    float Length() const { return sqrtf(gx * gx + gy * gy + 1); }
+};
+
+SPlane PlaneOf(const SPlaneTerrain& t)
+{
+    // Column c lies at x = kAt.x - ex + c * spacing, row r likewise in y.
+    SPlane p;
+    p.gx = kExtents.z * t.dx / kSpacing;
+    p.gy = kExtents.z * t.dy / kSpacing;
+    p.z0 = kAt.z + kExtents.z * t.base - p.gx * (kAt.x - kExtents.x) - p.gy * (kAt.y - kExtents.y);
+    return p;
+}
+
+btRigidBody* DropBody(const SDropBody& b, const Vec3& at)
+{
+    if (!b.cube)
+        return Phy_CreateCapsuleBody(b.size, 0, at.x, at.y, at.z, 1);
+    Vec3 corners[8];
+    for (int i = 0; i < 8; i++)
+        corners[i] = {at.x + (i & 1 ? b.size : -b.size), at.y + (i & 2 ? b.size : -b.size),
+                      at.z + (i & 4 ? b.size : -b.size)};
+    Vec3 centre;
+    return Phy_CreateHullBody(&centre, corners, 8);
+}
+
+// How far the body's support point along the plane's downward normal lies from it.
+float Gap(const SDropBody& b, const SPlane& plane, const Vec3& centre)
+{
+    float reach = b.size;
+    if (b.cube)
+        reach = b.size * (fabsf(plane.gx) + fabsf(plane.gy) + 1) / plane.Length();
+    return plane.Distance(centre) - reach;
+}
+
+}  // namespace
+
+// Bodies dropped anywhere on a flat terrain stay where they land; on a
+// uniform slope they slide straight down it. Neither sinks in: internal cell
+// edges must not tilt the contact normal.
+TEST_F(PhysicsWorld, DroppedBodiesRestOrSlideStraightDownTheTerrain)
+{
+    const SPlaneTerrain terrains[] = {
+        {"flat", 0.25f, 0, 0},
+        {"slope", 0.2f, 0.06f, 0.03f},
+    };
+    const SDropBody bodies[] = {
+        {"sphere 10", 10, 0},
+        {"sphere 25", 25, 0},
+        {"cube 15", 15, 1},
+    };
+    const int kDrops = 20;
+    const int kFixedSteps = 45;  // three seconds of physics: four substeps each
+    std::mt19937 random(20240611);
+    std::uniform_real_distribution<float> across(-250, 250);
+    std::uniform_real_distribution<float> above(5, 60);
+
+    for (const SPlaneTerrain& t : terrains)
+    {
+        std::vector<float> heights(kSamples * kSamples);
+        for (int r = 0; r < kSamples; r++)
+            for (int c = 0; c < kSamples; c++)
+                heights[r * kSamples + c] = t.base + t.dx * c + t.dy * r;
+        btRigidBody* terrain = Phy_CreateTerrainBody(heights.data(), kSamples, kSamples, &kAt, &kExtents);
+        SPlane plane = PlaneOf(t);
+        // Downhill in the ground plane, (0, 0) on the flat terrain.
+        float slope = sqrtf(plane.gx * plane.gx + plane.gy * plane.gy);
+        Vec3 down = {0, 0, 0};
+        if (slope > 0)
+            down = {-plane.gx / slope, -plane.gy / slope, 0};
+
+        for (const SDropBody& b : bodies)
+        {
+            for (int i = 0; i < kDrops; i++)
+            {
+                // The first drop is the one first seen to slide off.
+                Vec3 start = {kAt.x - 300, kAt.y + 150, 0};
+                if (i > 0)
+                    start = {kAt.x + across(random), kAt.y + across(random), 0};
+                start.z = plane.z0 + plane.gx * start.x + plane.gy * start.y + b.size * 1.5f + above(random);
+                SCOPED_TRACE(testing::Message() << t.name << ", " << b.name << " dropped at " << start.x - kAt.x
+                                                << ", " << start.y - kAt.y << ", " << start.z);
+                btRigidBody* body = DropBody(b, start);
+                body->setGravity(btVector3(0, 0, -10));
+                float deepest = 0;         // over the whole run, the landing included
+                float deepestResting = 0;  // from the second second on
+                for (int s = 0; s < kFixedSteps; s++)
+                {
+                    Phy_Step(kStep);
+                    float gap = Gap(b, plane, RenderOrigin(body));
+                    deepest = std::min(deepest, gap);
+                    if (s >= kFixedSteps / 2)
+                        deepestResting = std::min(deepestResting, gap);
+                }
+                Vec3 end = RenderOrigin(body);
+                Vec3 moved = {end.x - start.x, end.y - start.y, 0};
+                float along = moved.x * down.x + moved.y * down.y;
+                float sideways = fabsf(moved.x * down.y - moved.y * down.x);
+                btVector3 v = body->getLinearVelocity() * 50;
+                float vSideways = fabsf(v.x() * down.y - v.y() * down.x);
+                if (slope == 0)
+                {
+                    EXPECT_LT(sqrtf(moved.x * moved.x + moved.y * moved.y), 0.5f);
+                    EXPECT_LT(sqrtf(v.x() * v.x() + v.y() * v.y()), 0.5f);
+                }
+                else
+                {
+                    EXPECT_LT(sideways, 0.5f);
+                    EXPECT_LT(vSideways, 0.5f);
+                    EXPECT_GT(along, 5.0f);
+                }
+                EXPECT_GT(deepest, -b.size / 2);  // never through it
+                EXPECT_GT(deepestResting, -0.5f);
+                EXPECT_NEAR(Gap(b, plane, end), b.cube ? 2.0f : 0, 1.0f);  // on it at the end
+                Phy_DestroyBody(body);
+            }
+        }
+        Phy_DestroyBody(terrain);
+    }
 }
 
 namespace

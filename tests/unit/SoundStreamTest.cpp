@@ -8,6 +8,7 @@
 #include <AL/alext.h>
 #include <AL/alut.h>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -104,25 +105,37 @@ protected:
         alGetSourcei(e.Source, AL_BUFFERS_QUEUED, &queued);
         return queued;
     }
-    // Frames of heard from the first one on that differ from the stereo file
-    // repeated (repeat) or played once and followed by silence.
-    int Mismatches(int from, bool repeat) const
+    // count stereo frames of the file from frame from on: repeated round the
+    // file (repeat) or, past its end, silence.
+    std::vector<float> FileFrames(long from, long count, bool repeat) const
     {
-        int bad = 0;
-        size_t frames = decoded.size() / 2;
-        for (size_t t = from; t < heard.size() / 2; t++)
-        {
+        std::vector<float> out;
+        long frames = (long)decoded.size() / 2;
+        for (long t = from; t < from + count; t++)
             for (int c = 0; c < 2; c++)
+                out.push_back(repeat || t < frames ? decoded[(t % frames) * 2 + c] : 0.0f);
+        return out;
+    }
+    // Frames of heard that differ from want, and the first of them in *first.
+    int Mismatches(const std::vector<float>& want, long* first = nullptr) const
+    {
+        EXPECT_EQ(heard.size(), want.size());
+        int bad = 0;
+        for (size_t t = 0; t < heard.size() / 2 && t < want.size() / 2; t++)
+        {
+            if (fabsf(heard[t * 2] - want[t * 2]) > 1e-5f || fabsf(heard[t * 2 + 1] - want[t * 2 + 1]) > 1e-5f)
             {
-                float want = repeat || t < frames ? decoded[(t % frames) * 2 + c] : 0.0f;
-                if (fabsf(heard[t * 2 + c] - want) > 1e-5f)
-                {
-                    bad++;
-                    break;
-                }
+                if (first && bad == 0)
+                    *first = (long)t;
+                bad++;
             }
         }
         return bad;
+    }
+    // heard against the file from its first frame on.
+    int Mismatches(bool repeat) const
+    {
+        return Mismatches(FileFrames(0, (long)heard.size() / 2, repeat));
     }
     // Root mean square of the heard frames [from, to).
     float Level(size_t from, size_t to) const
@@ -141,71 +154,125 @@ protected:
 
 TEST_F(SoundStream, ALoopRestartsFromItsFirstSampleWithoutAGap)
 {
-    // One and a half buffers: a full buffer, the rest, then sample 0 again; two
-    // and a half: the rewind must refill a buffer that held the middle.
-    for (int halves : {3, 5})
+    // Shorter than a buffer: both buffers hold the whole file. One and a half
+    // buffers: a full buffer, the rest, then frame 0 again. Two and a half: the
+    // rewind must refill a buffer that held the middle.
+    for (int frames : {4000, kStereoBufferFrames * 3 / 2, kStereoBufferFrames * 5 / 2})
     {
         CSoundEmitter e;
-        const int frames = kStereoBufferFrames * halves / 2;
         LoadStream(e, 2, 44100, frames, 1);
         e.Play();
         EXPECT_EQ(e.Started, 1);
         EXPECT_EQ(Queued(e), 2);
         heard.clear();
-        int steps = frames * 7 / 2 / kStepFrames;
+        int steps = std::max(frames * 7 / 2, kStereoBufferFrames * 3) / kStepFrames;
         for (int i = 0; i < steps; i++)
         {
             Step();
             ASSERT_EQ(State(e), AL_PLAYING) << "stopped in step " << i;
         }
-        EXPECT_EQ(Mismatches(0, true), 0) << halves;
+        EXPECT_EQ(Mismatches(true), 0) << frames;
         EXPECT_EQ(Queued(e), 2);
     }
 }
 
 TEST_F(SoundStream, WithoutLoopTheStreamStopsAndUnqueues)
 {
-    CSoundEmitter e;
-    const int frames = kStereoBufferFrames * 3 / 2;
-    LoadStream(e, 2, 44100, frames, 0);
-    e.Play();
-    std::vector<ALint> queued;
-    int steps = frames * 2 / kStepFrames;
-    for (int i = 0; i < steps; i++)
+    // Buffer ends lie inside steps, never on a step boundary.
+    for (int frames : {4000, kStereoBufferFrames * 3 / 2})
     {
-        Step();
-        queued.push_back(Queued(e));
-    }
-    EXPECT_EQ(State(e), AL_STOPPED);
-    EXPECT_EQ(Mismatches(0, false), 0);  // the whole file once, then silence
-    EXPECT_EQ(queued.back(), 0);
-    for (size_t i = 1; i < queued.size(); i++)
-        EXPECT_LE(queued[i - 1] - queued[i], 1) << "step " << i;  // one buffer leaves per step at most
-    EXPECT_EQ(e.UpdateStream(), 1);  // nothing left to do
-    EXPECT_EQ(State(e), AL_STOPPED);
+        CSoundEmitter e;
+        LoadStream(e, 2, 44100, frames, 0);
+        e.Play();
+        EXPECT_EQ(Queued(e), frames > kStereoBufferFrames ? 2 : 1);
+        heard.clear();
+        const int steps = frames * 2 / kStepFrames;
+        for (int i = 0; i < steps; i++)
+        {
+            ALint before = Queued(e);
+            std::vector<float> out = Render(kStepFrames);
+            heard.insert(heard.end(), out.begin(), out.end());
+            // The update after a buffer has played out finds the file at its end.
+            bool bufferEnded = false;
+            for (int end = kStereoBufferFrames; end < frames + kStereoBufferFrames; end += kStereoBufferFrames)
+                bufferEnded |= i * kStepFrames < std::min(end, frames) && std::min(end, frames) <= (i + 1) * kStepFrames;
+            EXPECT_EQ(e.UpdateStream(), bufferEnded ? 0 : 1) << frames << " step " << i;
+            EXPECT_EQ(before - Queued(e), bufferEnded ? 1 : 0) << frames << " step " << i;
+        }
+        EXPECT_EQ(State(e), AL_STOPPED);
+        EXPECT_EQ(Mismatches(false), 0) << frames;  // the whole file once, then silence
+        EXPECT_EQ(Queued(e), 0);
 
-    e.Play();  // a stopped stream plays again from its start
-    heard.clear();
-    for (int i = 0; i < steps; i++)
-        Step();
-    EXPECT_EQ(Mismatches(0, false), 0);
+        e.Play();  // a stopped stream plays again from its start
+        heard.clear();
+        for (int i = 0; i < steps; i++)
+            Step();
+        EXPECT_EQ(Mismatches(false), 0) << frames;
+    }
 }
 
-TEST_F(SoundStream, AStarvedSourceRestarts)
+TEST_F(SoundStream, AStarvedSourceResumesWhereItStopped)
+{
+    // A stall of more than two buffers: the source plays out its queue, stays
+    // silent for the rest of the stall, and the next update must go on with the
+    // frames that follow the last one heard, never a buffer heard before.
+    // Without Loop, the rest of the file plays once after the stall.
+    const int B = kStereoBufferFrames, file = B * 3;
+    struct Case { int stepsBefore, stallFrames, loop; };
+    const Case cases[] = {{0, B * 2 + 1000, 1}, {30, 44100, 1}, {10, 44100 * 3, 1}, {60, B * 4 + 7, 1},
+                          {0, B * 2 + 1000, 0}};
+    for (const Case& c : cases)
+    {
+        CSoundEmitter e;
+        LoadStream(e, 2, 44100, file, c.loop);
+        e.Play();
+        heard.clear();
+        for (int i = 0; i < c.stepsBefore; i++)
+            Step();
+        std::vector<float> stall = Render(c.stallFrames);
+        heard.insert(heard.end(), stall.begin(), stall.end());
+        ASSERT_EQ(State(e), AL_STOPPED) << c.stepsBefore;
+        const long stallEnd = (long)heard.size() / 2;
+        // Every step before the stall recycled the buffers that had played out,
+        // so two full buffers lay ahead of the last one finished.
+        const long played = (long)(c.stepsBefore * kStepFrames / B + 2) * B;
+        g_SoundSystem.Update(1.0f / 60.0f);
+        EXPECT_EQ(State(e), AL_PLAYING);
+        for (int i = 0; i < 100; i++)
+        {
+            Step();
+            ASSERT_TRUE(State(e) == AL_PLAYING || !c.loop) << "stopped in step " << i;
+        }
+        std::vector<float> want = FileFrames(0, played, true);
+        want.resize((size_t)stallEnd * 2, 0.0f);
+        std::vector<float> after = FileFrames(played, (long)heard.size() / 2 - stallEnd, c.loop);
+        want.insert(want.end(), after.begin(), after.end());
+        long first = -1;
+        EXPECT_EQ(Mismatches(want, &first), 0) << c.stepsBefore << " steps, first wrong frame " << first
+                                               << ", stall from " << played << " to " << stallEnd;
+        EXPECT_EQ(Queued(e), c.loop ? 2 : 0);
+    }
+}
+
+TEST_F(SoundStream, StreamsAreFedOnlyWhileTheSystemIsEnabled)
 {
     CSoundEmitter e;
-    LoadStream(e, 2, 44100, kStereoBufferFrames * 3, 1);
+    LoadStream(e, 2, 44100, kStereoBufferFrames * 4, 0);
     e.Play();
-    Render(kStereoBufferFrames * 2 + 1000);  // the game fell behind: both buffers ran out
+    g_SoundSystem.Enabled = 0;
+    Render(kStereoBufferFrames + 100);
+    g_SoundSystem.Update(1.0f / 60.0f);
+    ALint processed = 0;
+    alGetSourcei(e.Source, AL_BUFFERS_PROCESSED, &processed);
+    EXPECT_EQ(processed, 1);  // nothing was unqueued
+    Render(kStereoBufferFrames);
+    g_SoundSystem.Update(1.0f / 60.0f);
     EXPECT_EQ(State(e), AL_STOPPED);
+
+    g_SoundSystem.Enabled = 1;
     g_SoundSystem.Update(1.0f / 60.0f);
     EXPECT_EQ(State(e), AL_PLAYING);
-    for (int i = 0; i < 100; i++)
-    {
-        Step();
-        ASSERT_EQ(State(e), AL_PLAYING) << "stopped in step " << i;
-    }
-    EXPECT_GT(Level(0, heard.size() / 2), 0.1f);
+    EXPECT_EQ(Queued(e), 2);
 }
 
 TEST_F(SoundStream, FormatAndRateComeFromTheFile)
@@ -216,6 +283,7 @@ TEST_F(SoundStream, FormatAndRateComeFromTheFile)
     {
         CSoundEmitter e;
         LoadStream(e, c.channels, c.rate, c.bufferFrames * 5 / 2, 0);
+        alSourcei(e.Source, AL_DIRECT_CHANNELS_SOFT, AL_FALSE);
         e.Play();
         EXPECT_EQ(e.Info->channels, c.channels);
         EXPECT_EQ(e.Info->rate, c.rate);
@@ -232,44 +300,10 @@ TEST_F(SoundStream, FormatAndRateComeFromTheFile)
             EXPECT_EQ(rate, c.rate);
             EXPECT_EQ(size, SOUND_STREAM_BUFFER_BYTES);
         }
-    }
-}
-
-TEST_F(SoundStream, AFileShorterThanOneBufferPlays)
-{
-    const int frames = 4410;
-    {
-        CSoundEmitter once;
-        LoadStream(once, 2, 44100, frames, 0);
-        once.Play();
-        EXPECT_EQ(Queued(once), 1);
-        EXPECT_EQ(State(once), AL_PLAYING);
-        for (int i = 0; i < 20; i++)
-            Step();
-        EXPECT_EQ(State(once), AL_STOPPED);
-        EXPECT_EQ(Mismatches(0, false), 0);
-    }
-    heard.clear();
-    CSoundEmitter looping;
-    LoadStream(looping, 2, 44100, frames, 1);
-    looping.Play();
-    EXPECT_EQ(Queued(looping), 2);
-    for (int i = 0; i < 40; i++)
-    {
+        heard.clear();
         Step();
-        ASSERT_EQ(State(looping), AL_PLAYING) << "stopped in step " << i;
+        EXPECT_GT(Level(0, kStepFrames), 0.05f) << c.rate;  // it is heard
     }
-    EXPECT_EQ(Mismatches(0, true), 0);
-
-    CSoundEmitter mono;
-    LoadStream(mono, 1, 22050, 2000, 0);
-    alSourcei(mono.Source, AL_DIRECT_CHANNELS_SOFT, AL_FALSE);
-    looping.Gain = 0.0f;
-    g_SoundSystem.ApplyGain(&looping);
-    mono.Play();
-    heard.clear();
-    Step();
-    EXPECT_GT(Level(0, kStepFrames / 2), 0.05f);
 }
 
 TEST_F(SoundStream, AReadErrorIsLoggedAndStreamingGoesOn)

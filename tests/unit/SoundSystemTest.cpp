@@ -110,27 +110,6 @@ TEST_F(SoundSystem, ExtensionsInAnyCase)
     EXPECT_EQ(g_SoundSystem.Emitters.Size(), 0u);
 }
 
-TEST_F(SoundSystem, BadExtensionsAreFatal)
-{
-    const char* check = "-ASSERT-\nThis test expression is false:\next.Size\\(\\) == 3";
-    struct Case { const char* path; const char* message; };
-    const Case cases[] = {
-        {"sound.wa", check},
-        {"sound.wave", check},
-        {"sound", check},
-        {"folder.wav/sound", check},
-        {"sound.", check},
-        {"abc", "Unknown file format - file cannot be loaded - abc\n"},
-        {"sound.mp3", "Unknown file format - file cannot be loaded - sound.mp3\n"},
-        {"sound.wab", "Unknown file format - file cannot be loaded - sound.wab\n"},
-    };
-    for (const Case& c : cases)
-    {
-        CSoundEmitter e;
-        EXPECT_EXIT(g_SoundSystem.Load(c.path, &e), ::testing::ExitedWithCode(222), c.message) << c.path;
-    }
-}
-
 TEST_F(SoundSystem, GainsMultiplyAcrossTheGroupsOfTheMask)
 {
     CSoundEmitter e;
@@ -216,42 +195,47 @@ TEST_F(SoundSystem, StreamReleaseClosesItsFileAndFreesItsBuffers)
     EXPECT_EQ(g_SoundSystem.Streaming[0], &other);
 }
 
-TEST_F(SoundSystem, ReleasingTwiceIsFatal)
+TEST_F(SoundSystem, ReleasingWhatIsNotLoadedIsFatal)
 {
-    CSoundEmitter never;
-    EXPECT_EXIT(g_SoundSystem.Release(&never), ::testing::ExitedWithCode(222),
-                "Damaged Sound Emitter found or emitter is released twice...\n");
-    EXPECT_EXIT(g_SoundSystem.Release(nullptr), ::testing::ExitedWithCode(222),
-                "Damaged Sound Emitter found or emitter is released twice...\n");
-    CSoundEmitter e;
-    g_SoundSystem.Load(Wave("a.wav").c_str(), &e);
-    g_SoundSystem.Release(&e);
-    EXPECT_EXIT(g_SoundSystem.Release(&e), ::testing::ExitedWithCode(222),
-                "Damaged Sound Emitter found or emitter is released twice...\n");
-    CSoundEmitter s;
-    g_SoundSystem.Load(Ogg("m.ogg").c_str(), &s);
-    g_SoundSystem.Release(&s);
-    EXPECT_EXIT(g_SoundSystem.Release(&s), ::testing::ExitedWithCode(222),
-                "Damaged Sound Emitter found or emitter is released twice...\n");
+    CSoundEmitter never, wave, stream;
+    g_SoundSystem.Load(Wave("a.wav").c_str(), &wave);
+    g_SoundSystem.Release(&wave);
+    g_SoundSystem.Load(Ogg("m.ogg").c_str(), &stream);
+    g_SoundSystem.Release(&stream);
+    struct Case { const char* name; CSoundEmitter* emitter; };
+    const Case cases[] = {{"never loaded", &never}, {"null", nullptr}, {"a released WAV", &wave},
+                          {"a released stream", &stream}};
+    for (const Case& c : cases)
+        EXPECT_EXIT(g_SoundSystem.Release(c.emitter), ::testing::ExitedWithCode(222),
+                    "Damaged Sound Emitter found or emitter is released twice...\n") << c.name;
 }
 
-TEST_F(SoundSystem, BadFilesAreFatal)
+TEST_F(SoundSystem, BadPathsAndFilesAreFatal)
 {
     Wave("sound.wav");
     TestFolder_WriteFile(dir + "/text.wav", "not a sound at all");
     TestFolder_WriteFile(dir + "/text.ogg", "not a sound at all either");
     rename((dir + "/sound.wav").c_str(), (dir + "/sound.ogg").c_str());
     SoundTest_WriteOgg(dir + "/three.ogg", SoundTest_Tone(3, 44100, 4000, 300.0), 3, 44100);
-    const char* parse = " - it is either damaged or too new for the format to read or is not an ogg file\n";
+    const std::string check = "-ASSERT-\nThis test expression is false:\next.Size\\(\\) == 3";
+    const std::string parse = " - it is either damaged or too new for the format to read or is not an ogg file\n";
     struct Case { const char* path; std::string message; };
     const Case cases[] = {
+        {"sound.wa", check},
+        {"sound.wave", check},
+        {"sound", check},
+        {"folder.wav/sound", check},
+        {"sound.", check},
+        {"abc", "Unknown file format - file cannot be loaded - abc\n"},
+        {"sound.mp3", "Unknown file format - file cannot be loaded - sound.mp3\n"},
+        {"sound.wab", "Unknown file format - file cannot be loaded - sound.wab\n"},
         {"missing.wav", "Trying to load a bad wave file - missing.wav\nEither it doesn't exist, or it's in wrong "
                         "format, or it's damaged.\n"},
         {"text.wav", "Trying to load a bad wave file - text.wav\n"},
         {"missing.ogg", "Ogg file missing.ogg is not found or accessible\n"},
-        {"text.ogg", std::string("Ogg loader could not parse the file \\(text.ogg\\)") + parse},
-        {"sound.ogg", std::string("Ogg loader could not parse the file \\(sound.ogg\\)") + parse},
-        {"three.ogg", std::string("Ogg loader could not parse the file \\(three.ogg\\)") + parse},
+        {"text.ogg", "Ogg loader could not parse the file \\(text.ogg\\)" + parse},
+        {"sound.ogg", "Ogg loader could not parse the file \\(sound.ogg\\)" + parse},
+        {"three.ogg", "Ogg loader could not parse the file \\(three.ogg\\)" + parse},
     };
     for (const Case& c : cases)
     {

@@ -50,5 +50,6 @@ int main(int argc, char** argv)
     MD_WriteRider(data);
     MD_WriteRock(data);
     MD_WriteSky(data);
+    MD_WriteTerrains(data);
     return 0;
 }

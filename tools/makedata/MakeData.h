@@ -25,3 +25,6 @@ void MD_WriteRider(const std::string& dataDir);
 void MD_WriteSky(const std::string& dataDir);
 // Data/Models/Rock.obj and Data/Textures/Models/Rock.png: a static model for placement.
 void MD_WriteRock(const std::string& dataDir);
+// Data/Textures/Terrain/*.png (snow, rock and their normal maps) and Data/Terrains/*.png: the heightmaps
+// of the menu and the five levels, 513 x 513, row 0 the -Y edge.
+void MD_WriteTerrains(const std::string& dataDir);

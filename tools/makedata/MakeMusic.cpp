@@ -2,8 +2,11 @@
  * The game's music, Data/Music/skvrn.ogg: a 48 s tune in A minor at 120 beats
  * a minute (pad chords, bass, a lead with a ping-pong echo, light drums). Every
  * note and echo is added round a circle of the tune's length, so the end runs
- * into the start and the file loops without a click. Encoded as 44.1 kHz
- * stereo Ogg Vorbis with a fixed stream serial: the same bytes on every run.
+ * into the start. The circle is cut where the pad and bass still sound, so the
+ * first and last few milliseconds fade from and to silence: the first play
+ * starts without a click, and a loop dips smoothly through zero at the seam.
+ * Encoded as 44.1 kHz stereo Ogg Vorbis with a fixed stream serial: the same
+ * bytes on every run.
  */
 #include "MakeData.h"
 #include "VorbisEncode.h"
@@ -22,6 +25,7 @@ const int kBar = 4 * kBeat;
 const int kBars = 24;
 const int kLength = kBars * kBar;
 const double kPi = 3.14159265358979323846;
+const int kFadeFrames = kRate * 5 / 1000;  // the fade at each end of the file
 
 struct STrack
 {
@@ -204,6 +208,20 @@ STrack Compose()
     return mix;
 }
 
+// A half cosine from silence over the first kFadeFrames frames and back to
+// silence over the last ones.
+void FadeEnds(STrack& t)
+{
+    for (int i = 0; i < kFadeFrames; i++)
+    {
+        float gain = (float)(0.5 - 0.5 * cos(kPi * i / kFadeFrames));
+        t.left[i] *= gain;
+        t.right[i] *= gain;
+        t.left[kLength - 1 - i] *= gain;
+        t.right[kLength - 1 - i] *= gain;
+    }
+}
+
 // The two tracks interleaved, left first.
 std::vector<float> Interleave(const STrack& t)
 {
@@ -220,8 +238,10 @@ std::vector<float> Interleave(const STrack& t)
 
 void MD_WriteMusic(const std::string& dataDir)
 {
+    STrack mix = Compose();
+    FadeEnds(mix);
     std::vector<unsigned char> bytes;
-    if (!MD_EncodeVorbis(Interleave(Compose()), 2, kRate, 0.3f, 0x5c7e1, bytes))
+    if (!MD_EncodeVorbis(Interleave(mix), 2, kRate, 0.3f, 0x5c7e1, bytes))
     {
         fprintf(stderr, "makedata: the Vorbis encoder refused its settings\n");
         exit(1);
