@@ -62,7 +62,9 @@ btRigidBody* Phy_CreateHullBody(Vec3* centre, const Vec3* points, int count);
 // negative height.
 btRigidBody* Phy_CreateCapsuleBody(float radius, float height, float x, float y, float z, int dynamic);
 // Static terrain body over width x length height samples (0..1, borrowed: they
-// must outlive the body), centred at position, spanning extents.
+// must outlive the body), centred at position, spanning extents. It carries the
+// custom-material flag: every contact with it passes the contact-added hook,
+// which turns normals tilted by inner cell edges back to the surface's.
 btRigidBody* Phy_CreateTerrainBody(const float* heights, int width, int length, const Vec3* position,
                                    const Vec3* extents);
 // Removes the body from the world and deletes its shape, motion state and itself.

@@ -179,3 +179,77 @@ TEST_F(TerrainShape, HeightsDoNotNarrowTheCells)
     std::vector<STriangle> t = Offered(btVector3(-2, -4, 50), btVector3(-2, -4, 50));
     EXPECT_EQ(t.size(), 2u * 2 * 2);
 }
+
+namespace
+{
+
+// A 5 x 5 grid with extents (10, 10, 2), spacing 4, flat at height 0 but for
+// column 2 at height 1: a ridge along x = 2 and a hollow along x = 1 and x = 3.
+class TerrainEdges : public ::testing::Test
+{
+protected:
+    TerrainEdges() : heights(25, 0.0f), shape(5, 5, heights.data(), btVector3(10, 10, 2))
+    {
+        for (int y = 0; y < 5; y++)
+            heights[y * 5 + 2] = 0.5f;
+    }
+    // The cell's triangles as the shape offers them: 0 is (x, y+1), (x, y),
+    // (x+1, y+1); 1 is (x+1, y), (x+1, y+1), (x, y).
+    void Triangle(int x, int y, int which, btVector3* t)
+    {
+        const int corners[2][3][2] = {{{0, 1}, {0, 0}, {1, 1}}, {{1, 0}, {1, 1}, {0, 0}}};
+        for (int i = 0; i < 3; i++)
+            shape.getVertex(x + corners[which][i][0], y + corners[which][i][1], t[i]);
+    }
+
+    std::vector<float> heights;
+    btCustomHeightfieldTerrainShape shape;
+};
+
+}  // namespace
+
+TEST_F(TerrainEdges, ContactNormalsAtInnerEdgesTurnToTheSurfacesNormals)
+{
+    const float s = 1 / sqrtf(17.0f);  // faces rising or falling 1 in 4
+    enum { kEdge, kCorner, kCentre };
+    struct
+    {
+        const char* name;
+        int x, y, which;  // the triangle
+        int at, index;    // where on it: edge i (from corner i), corner i or the centre
+        btVector3 normal, expected;
+        bool turned;
+    } cases[] = {
+        {"flat diagonal, slanted", 0, 1, 0, kEdge, 1, btVector3(-0.3f, 0.3f, 0.9f), btVector3(0, 0, 1), true},
+        {"flat diagonal, slanted along it", 0, 1, 0, kEdge, 1, btVector3(0.3f, 0.3f, 0.9f), btVector3(0, 0, 1), true},
+        {"flat diagonal, lying in the plane", 0, 1, 0, kEdge, 1, btVector3(-0.7f, 0.7f, 0), btVector3(0, 0, 1), true},
+        {"flat diagonal, from below", 0, 1, 0, kEdge, 1, btVector3(0, 0, -1), btVector3(0, 0, -1), false},
+        {"inner corner", 0, 1, 0, kCorner, 2, btVector3(0.3f, 0.3f, 0.9f), btVector3(0, 0, 1), true},
+        {"grid border", 0, 1, 0, kEdge, 0, btVector3(-0.5f, 0, 0.8f), btVector3(-0.5f, 0, 0.8f), false},
+        {"inside the face", 0, 1, 0, kCentre, 0, btVector3(0.5f, 0, 0.8f), btVector3(0.5f, 0, 0.8f), false},
+        {"ridge, within its fan", 1, 1, 1, kEdge, 0, btVector3(0, 0, 1), btVector3(0, 0, 1), false},
+        {"ridge, beyond the far face", 1, 1, 1, kEdge, 0, btVector3(1, 0, 0.2f), btVector3(s, 0, 4 * s), true},
+        {"ridge, behind its own face", 1, 1, 1, kEdge, 0, btVector3(-1, 0, 1), btVector3(-s, 0, 4 * s), true},
+        {"ridge, slanted along it", 1, 1, 1, kEdge, 0, btVector3(0, 0.3f, 1), btVector3(0, 0, 1), true},
+        {"hollow", 1, 1, 0, kEdge, 0, btVector3(0, 0, 1), btVector3(-s, 0, 4 * s), true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        btVector3 t[3];
+        Triangle(c.x, c.y, c.which, t);
+        btVector3 point = (t[0] + t[1] + t[2]) / 3;
+        if (c.at == kEdge)
+            point = (t[c.index] + t[(c.index + 1) % 3]) / 2;
+        else if (c.at == kCorner)
+            point = t[c.index];
+        btVector3 normal = c.normal;
+        if (c.turned)
+            normal.normalize();
+        btVector3 expected = c.expected;
+        if (c.turned)
+            expected.normalize();
+        EXPECT_EQ(shape.clampEdgeNormal(t, point, normal), c.turned);
+        ExpectVec(normal, expected.x(), expected.y(), expected.z(), 1e-5f);
+    }
+}
