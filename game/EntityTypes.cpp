@@ -4,13 +4,18 @@
  * (free-fly camera, static mesh). Each registration goes to the head of the
  * registry, so the registry lists them from the last registered to the first.
  */
+#include "game/MenuCam.h"
+#include "game/Rider.h"
+#include "game/Tree.h"
 #include "world/Entity.h"
 #include "world/FPSCameraEntity.h"
 #include "world/MeshEntity.h"
 
 void Entity_RegisterTypes()
 {
-    // The game's "Tree", "MenuCam" and "Rider" come here, in that order.
+    CTree::RegisterType();
+    CMenuCam::RegisterType();
+    CRider::RegisterType();
     CFPSCameraEntity::RegisterType();
     CMeshEntity::RegisterType();
 }

@@ -1,0 +1,71 @@
+/*
+ * "Rider": the player. An animated model on a dynamic convex-hull body that
+ * slides under the level's gravity, steered and pushed by the five input
+ * actions, swinging the sword at the trees in front of it. While it exists it
+ * owns the five action bindings, the chase camera and the audio listener, and
+ * its sounds: the slide (gain from speed while touching), the snow hit (on
+ * new contacts), the sword swish and hit, and the music.
+ *
+ * The body, its contact callback and the render client live from the
+ * constructor to the destructor; a rider model without points in its first
+ * part is a fatal error. Each step the entity position follows the drawn
+ * position, so the finish line and a saved level see where the rider is.
+ */
+#pragma once
+#include "render/GameAnim.h"
+#include "render/GameRender.h"
+#include "sound/Sound.h"
+#include "world/Entity.h"
+#include "world/Physics.h"
+
+#define RIDER_MODEL_PATH "Data/Models/Rider.mdd"
+
+// Emitter slots of the rider, in load order.
+enum ERiderSound
+{
+    RiderSound_Slide = 0,
+    RiderSound_SnowHit,
+    RiderSound_SwordSwish,
+    RiderSound_SwordHit,
+    RiderSound_Music,
+    RiderSound_Count
+};
+
+class CRider : public CEntity, public PhyContactCallback
+{
+public:
+    SMeshClient client;                       // the drawn model; registered with the level
+    GAnimController controller;               // skins the model; the client points to it
+    btRigidBody* rigidBody;                   // the hull body, owned
+    Vec3 hullCentre;                          // mean of the hull points, render units
+    s32 steer;                                // steering whose animation plays: -1 left, 0 none, 1 right
+    Vec3 cameraOffset;                        // chase camera's smoothed look offset
+    CSoundEmitter sounds[RiderSound_Count];   // slide, snow hit, sword swish, sword hit, music
+    float cutTimer;                           // seconds left of the current swing; 0 or below between swings
+    float prevCutTimer;                       // cutTimer at the start of the step
+
+    // "Position" (x;y;z) places the entity and the model.
+    explicit CRider(GPropertyMap& props);
+    ~CRider() override;
+    void Update(float dt) override;
+
+    // Plays the snow hit with a gain from the two bodies' relative speed; false.
+    bool OnContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* object0, int part0, int index0,
+                        const btCollisionObjectWrapper* object1, int part1, int index1) override;
+    // True: any contact point means the rider touches something.
+    bool OnContactPoint(btManifoldPoint* point, const btCollisionObject* body0,
+                        const btCollisionObject* body1) override;
+
+    static SEntityType* RegisterType();
+    static CEntity* Create(GPropertyMap& props);
+
+private:
+    void CreateBody();
+    void LoadSounds();
+    void ApplyKeys(const Quat& rot, float dt);
+    void SwingSword(const Vec3& pos, float dt);
+    void CutTrees(const Vec3& pos, const Quat& rot);
+    void KeepUpright(const Vec3& up, const Quat& rot);
+    void PlaceCameraAndListener(const Vec3& pos, const Vec3& facing, const Vec3& up, float dt);
+    void PlaceClient(float dt);
+};

@@ -1,0 +1,97 @@
+#include "game/Tree.h"
+#include "game/GameState.h"
+#include "render/Camera.h"
+#include "render/GameMesh.h"
+#include "world/GameLevel.h"
+#include "world/Physics.h"
+
+static SEntityType s_TreeType;
+
+SEntityType* CTree::RegisterType()
+{
+    return Entity_RegisterType(&s_TreeType, "Tree", Create);
+}
+
+CEntity* CTree::Create(GPropertyMap& props)
+{
+    CEntity* e = new CTree(props);
+    e->type = &s_TreeType;
+    return e;
+}
+
+CTree::CTree(GPropertyMap& props) : CEntity(props), physicsActive(0), cut(0), fallDirection{0, 0, 0}, body(nullptr)
+{
+    G_ASSERT(g_Level);
+    client.Position = position;
+    client.Scale = {2, 2, 2};
+    client.StorePrevTransform();
+    client.Mesh = Mesh_Load(GString(TREE_MESH_NAME));
+    client.UpdateBounds(true, true);
+    g_Level->AddRenderable(&client);
+}
+
+CTree::~CTree()
+{
+    if (body)
+        Phy_DestroyBody(body);
+    body = nullptr;
+    physicsActive = 0;
+    Mesh_Release(client.Mesh);
+    g_Level->Spatial->RemoveClient(&client);
+    for (GListNode<IRenderable*>* node = g_Level->Renderables.first; node; node = node->next)
+    {
+        if (node->obj == &client)
+        {
+            g_Level->Renderables.Remove(node);
+            break;
+        }
+    }
+    client.NodeRefs.Free();
+}
+
+void CTree::Cut(CTree* tree, const Vec3& riderPosition)
+{
+    if (tree->cut)
+        return;
+    tree->fallDirection = Vec3_Normalized(tree->position - riderPosition);
+    g_TreesCut += 1;
+    tree->cut = 1;
+}
+
+void CTree::SetPhysicsActive(CTree* tree, int on)
+{
+    if (on && !tree->cut && !tree->body)
+    {
+        const Vec3& p = tree->client.Position;
+        tree->body = Phy_CreateCapsuleBody(3, 100, p.x, p.y, p.z, 0);
+        tree->body->setRestitution(3.0f);
+    }
+    else if (!on && tree->body)
+    {
+        Phy_DestroyBody(tree->body);
+        tree->body = nullptr;
+    }
+    tree->physicsActive = on;
+}
+
+void CTree::UpdateProximity(CTree* tree)
+{
+    int wanted = (g_Camera.Position - tree->client.Position).Length() < TREE_BODY_DISTANCE;
+    if (wanted != tree->physicsActive)
+        SetPhysicsActive(tree, wanted);
+}
+
+void CTree::Update(float dt)
+{
+    UpdateProximity(this);
+    if (!cut)
+        return;
+    position += fallDirection * (TREE_FLIGHT_SPEED * dt);
+    client.Position = position;
+    client.StorePrevTransform();
+    client.UpdateBounds(true, false);
+    client.Box = client.GetAABB();
+    g_Level->Spatial->RemoveClient(&client);
+    g_Level->Spatial->AddClient(&client);
+    SetPhysicsActive(this, 0);
+}

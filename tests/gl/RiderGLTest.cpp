@@ -1,0 +1,410 @@
+// The rider, the tree and the menu camera in a level with a flat ground body.
+#include "core/InputAction.h"
+#include "game/GameState.h"
+#include "game/MenuCam.h"
+#include "game/Rider.h"
+#include "game/Tree.h"
+#include "render/Camera.h"
+#include "render/GameMesh.h"
+#include "tests/gl/LevelFixture.h"
+#include "world/Physics.h"
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+
+const s32 kLeft = 276, kRight = 275, kUp = 273, kSpace = 32;
+const float kDt = 1.0f / 60;
+
+testing::AssertionResult Near3(const Vec3& a, const Vec3& b, float eps)
+{
+    if (fabsf(a.x - b.x) <= eps && fabsf(a.y - b.y) <= eps && fabsf(a.z - b.z) <= eps)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y
+                                       << ", " << b.z << ")";
+}
+
+class RiderGL : public LevelGLTest
+{
+protected:
+    CRider* rider = nullptr;
+    btRigidBody* ground = nullptr;
+
+    void SetUp() override
+    {
+        LevelGLTest::SetUp();
+        Load("KVMF\nterrain sx=1000\n");
+        GMesh* rock = Mesh_Load(GString("Data/Models/Rock.mdd"));
+        Mesh_AddCopy(GString(TREE_MESH_NAME), *rock);
+        Mesh_Release(rock);
+        g_GameState = GS_Playing;
+        g_TreesCut = 0;
+    }
+    void TearDown() override
+    {
+        GMesh* tree = Mesh_Load(GString(TREE_MESH_NAME));
+        Mesh_Release(tree);
+        Mesh_Release(tree);
+        delete g_Level;
+        g_Level = nullptr;
+        if (ground)
+            Phy_DestroyBody(ground);
+        Input_Destroy();
+        for (SInputAction& a : g_InputActions)
+            a.state = a.down = a.prevDown = 0;
+        g_GameState = GS_Intro;
+        g_TreesCut = 0;
+        LevelGLTest::TearDown();
+    }
+    // A rider standing on a flat static ground at z 0.
+    void MakeRider()
+    {
+        btStaticPlaneShape* plane = new btStaticPlaneShape(btVector3(0, 0, 1), 0);
+        btRigidBody::btRigidBodyConstructionInfo info(0, new btDefaultMotionState(), plane);
+        ground = new btRigidBody(info);
+        g_PhyWorld->addRigidBody(ground);
+        GPropertyMap props;
+        props[GString("Position")] = "0;0;60";
+        rider = (CRider*)CreateEntity("Rider", props);
+        ASSERT_NE(rider, nullptr);
+        Append(rider);
+    }
+    // A rider the physics does not move: pose and position stay as built.
+    void MakeFrozenRider()
+    {
+        MakeRider();
+        g_PhyWorld->removeRigidBody(ground);
+        rider->rigidBody->setLinearFactor(btVector3(0, 0, 0));
+        rider->rigidBody->setAngularFactor(0);
+        Step();
+    }
+    void Append(CEntity* e)
+    {
+        g_Level->UpdateList.Insert(g_Level->UpdateList.Size(), e);
+        g_Level->Entities.Insert(g_Level->Entities.Size(), e);
+    }
+    CTree* AddTree(const Vec3& p)
+    {
+        GPropertyMap props;
+        props[GString("MeshName")] = TREE_MESH_NAME;
+        props[GString("_POS")].Format(128, "%.9g;%.9g;%.9g", p.x, p.y, p.z);  // exact floats
+        CTree* tree = (CTree*)CreateEntity("Tree", props);
+        EXPECT_TRUE(Near3(tree->position, p, 0.0f));
+        Append(tree);
+        return tree;
+    }
+    // One fixed step with the key events of its poll.
+    void Step(std::vector<std::pair<s32, int>> events = {})
+    {
+        Input_UpdateActions();
+        for (auto& e : events)
+            Input_OnKey(e.first, e.second);
+        g_Level->Update(kDt);
+    }
+    Vec3 Force() const
+    {
+        btVector3 f = rider->rigidBody->getTotalForce();
+        return {f.x(), f.y(), f.z()};
+    }
+    Vec3 Turned(const Vec3& v) const { return Quat_RotateVector(rider->client.Rotation, v); }
+    // Steps until the swing's hit; the number of steps taken.
+    int StepsToHit()
+    {
+        int n = 0;
+        do
+        {
+            Step();
+            n++;
+        } while (!(rider->cutTimer < 0.25f && rider->prevCutTimer >= 0.25f) && n < 60);
+        return n;
+    }
+};
+
+TEST_F(RiderGL, UpPushesWith60ThenWith40UpToTheReleaseStep)
+{
+    MakeRider();
+    for (int i = 0; i < 30; i++)
+        Step();
+    struct Row
+    {
+        std::vector<std::pair<s32, int>> events;
+        float push;
+    } rows[] = {{{{kUp, 1}}, 60}, {{}, 40}, {{}, 40}, {{{kUp, 0}}, 40}, {{}, 0}};
+    for (const Row& r : rows)
+    {
+        Step(r.events);
+        Vec3 want = Turned({0, -r.push, 0});
+        EXPECT_TRUE(Near3(Force(), want, 1e-3f)) << r.push;
+    }
+}
+
+TEST_F(RiderGL, LeftAndRightTogetherCancelAndTheRightTurnPlays)
+{
+    MakeRider();
+    for (int i = 0; i < 30; i++)
+        Step();
+    Vec3 spinBefore = {0, 0, 0};
+    CLevelProbe* probe = AddProbe("before");
+    probe->hook = [&](CLevelProbe*) {
+        btVector3 w = rider->rigidBody->getAngularVelocity();
+        spinBefore = {w.x(), w.y(), w.z()};
+    };
+    // The probe must run before the rider: move it to the front.
+    g_Level->UpdateList.RemoveRange(g_Level->UpdateList.Size() - 1, g_Level->UpdateList.Size() - 1);
+    g_Level->UpdateList.Insert(0, probe);
+    g_Level->Entities.RemoveRange(g_Level->Entities.Size() - 1, g_Level->Entities.Size() - 1);
+    g_Level->Entities.Insert(0, probe);
+    struct Row
+    {
+        std::vector<std::pair<s32, int>> events;
+        float sideSign;  // the force along R(-1,0,0)*100
+        float spinSign;  // the change of the spin about z
+        s32 steer;
+        const char* anim;
+    } rows[] = {
+        {{{kLeft, 1}}, -1, 1, -1, "left"},
+        {{{kLeft, 0}}, -1, 1, -1, "left"},  // a released key still acts in its release step
+        {{}, 0, 0, 0, "idle"},
+        {{{kRight, 1}}, 1, -1, 1, "right"},
+        {{{kLeft, 1}}, 0, 0, 1, "right"},
+    };
+    for (const Row& r : rows)
+    {
+        Step(r.events);
+        Vec3 side = Turned({-100, 0, 0});
+        EXPECT_TRUE(Near3(Force(), side * r.sideSign, 1e-3f)) << r.anim;
+        btVector3 w = rider->rigidBody->getAngularVelocity();
+        float dSpin = w.z() - spinBefore.z;
+        if (r.spinSign == 0)
+            EXPECT_NEAR(dSpin, 0.0f, 1e-5f);
+        else
+            EXPECT_GT(dSpin * r.spinSign, 1e-3f) << r.anim;
+        EXPECT_EQ(rider->steer, r.steer);
+        GAnimation* anim = rider->controller.Animations.Find(GString(r.anim))->value.Anim;
+        EXPECT_EQ(rider->controller.Channels.first->obj.Cur, anim) << r.anim;
+    }
+}
+
+TEST_F(RiderGL, HoldingSpaceSwingsOnce)
+{
+    MakeFrozenRider();
+    int swings = 0;
+    for (int i = 0; i < 90; i++)
+    {
+        float before = rider->cutTimer;
+        Step(i == 0 ? std::vector<std::pair<s32, int>>{{kSpace, 1}} : std::vector<std::pair<s32, int>>{});
+        swings += rider->cutTimer > before;
+    }
+    EXPECT_EQ(swings, 1);
+}
+
+TEST_F(RiderGL, ASecondPressSwingsOnlyOnceTheSwingHasEnded)
+{
+    struct Row
+    {
+        int steps;  // from the first press to the second
+        bool swings;
+    } rows[] = {{24, false}, {33, true}};  // 0.4 s and 0.55 s
+    MakeFrozenRider();
+    for (const Row& r : rows)
+    {
+        for (int i = 0; i < 60; i++)
+            Step();
+        Step({{kSpace, 1}});
+        Step({{kSpace, 0}});
+        for (int i = 2; i < r.steps; i++)
+            Step();
+        float before = rider->cutTimer;
+        Step({{kSpace, 1}});
+        EXPECT_EQ(rider->cutTimer > before, r.swings) << r.steps;
+        Step({{kSpace, 0}});
+    }
+}
+
+// A point at distance (to float precision) from the rider's pos along dir.
+Vec3 At(const Vec3& pos, const Vec3& dir, float distance)
+{
+    float s = distance;
+    Vec3 p = pos + dir * s;
+    while ((p - pos).Length() > distance)
+        p = pos + dir * (s = nextafterf(s, 0));
+    return p;
+}
+
+TEST_F(RiderGL, TheSwingCutsEveryTreeInItsConeAndOnlyThose)
+{
+    MakeFrozenRider();
+    Vec3 pos = rider->client.Position;
+    Vec3 cut = Turned(Vec3_Normalized({0, -1, -0.7f}));
+    struct Row
+    {
+        Vec3 at;
+        bool cut;
+        const char* what;
+    } rows[] = {
+        {At(pos, cut, 50.0f), true, "50 along the cut"},
+        {At(pos, cut, 50.01f) + cut * 0.001f, false, "50.01 along the cut"},
+        {pos + Turned({10, 0, 0}), false, "beside, close"},
+        {pos + Turned({0, 10, 0}), false, "behind"},
+        {pos + cut * 20.0f, true, "20 along the cut"},
+        {pos + Turned({0, -30, 0}), true, "30 ahead"},
+        {pos + Turned({15, -30, -10}), true, "ahead, to the side"},
+    };
+    std::vector<CTree*> trees;
+    for (const Row& r : rows)
+        trees.push_back(AddTree(r.at));
+    Step({{kSpace, 1}});
+    int steps = StepsToHit();
+    EXPECT_NEAR((steps + 1) * kDt, 0.25f, kDt);
+    for (size_t i = 0; i < trees.size(); i++)
+        EXPECT_EQ(trees[i]->cut, rows[i].cut ? 1 : 0) << rows[i].what;
+    EXPECT_EQ(g_TreesCut, 4u);
+}
+
+TEST_F(RiderGL, TheCountRisesInTheStepOfTheCut)
+{
+    MakeFrozenRider();
+    CTree* tree = AddTree(rider->client.Position + Turned({0, -30, 0}));
+    Step({{kSpace, 1}});
+    while (!(rider->cutTimer < 0.25f && rider->prevCutTimer >= 0.25f))
+    {
+        EXPECT_EQ(g_TreesCut, 0u);
+        Step();
+    }
+    EXPECT_EQ(g_TreesCut, 1u);
+    EXPECT_EQ(tree->cut, 1);
+}
+
+TEST_F(RiderGL, NoKeyActsInLevelEnd)
+{
+    MakeRider();
+    for (int i = 0; i < 30; i++)
+        Step();
+    g_GameState = GS_LevelEnd;
+    Step({{kUp, 1}, {kLeft, 1}, {kSpace, 1}});
+    EXPECT_TRUE(Near3(Force(), Vec3({0, 0, 0}), 1e-4f));
+    EXPECT_EQ(rider->cutTimer, 0.0f);
+    EXPECT_EQ(rider->steer, 0);
+}
+
+TEST_F(RiderGL, TheEntityFollowsTheRiderDownTheSlope)
+{
+    MakeRider();
+    g_Level->Settings.Gravity_Pitch = C_PI - 0.3f;  // gravity leans towards +x
+    for (int i = 0; i < 60; i++)
+        Step({{kUp, 1}});
+    EXPECT_TRUE(Near3(rider->position, rider->client.Position, 0.0f));
+    EXPECT_GT((rider->position - Vec3{0, 0, 60}).Length(), 10.0f);
+}
+
+TEST_F(RiderGL, InEditModeItHasNoGravityAndStaysPut)
+{
+    MakeRider();
+    Step();
+    g_Level->EditMode = 1;
+    Vec3 drawn = rider->client.Position;
+    for (int i = 0; i < 10; i++)
+        Step();
+    btVector3 g = rider->rigidBody->getGravity();
+    EXPECT_EQ(g.length(), 0.0f);
+    EXPECT_TRUE(Near3(rider->client.Position, drawn, 0.0f));
+    EXPECT_TRUE(Near3(rider->client.PrevPosition, drawn, 0.0f));
+}
+
+TEST_F(RiderGL, AModelWithoutPointsInItsFirstPartIsFatal)
+{
+    EXPECT_EXIT(
+        {
+            GMesh empty;
+            empty.Parts.Insert(0, GMeshPart());
+            Mesh_AddCopy(GString(RIDER_MODEL_PATH), empty);
+            MakeRider();
+        },
+        testing::ExitedWithCode(222), "Data/Models/Rider.mdd");
+}
+
+using TreeGL = RiderGL;
+
+TEST_F(TreeGL, ABodyOnlyStrictlyInside400OfTheCamera)
+{
+    struct Row
+    {
+        float x;
+        bool body;
+    } rows[] = {{399.9f, true}, {400.0f, false}};
+    g_Camera.Position = {0, 0, 0};
+    for (const Row& r : rows)
+    {
+        CTree* tree = AddTree({r.x, 0, 0});
+        tree->Update(kDt);
+        EXPECT_EQ(tree->body != nullptr, r.body) << r.x;
+        EXPECT_EQ(tree->physicsActive, r.body ? 1 : 0);
+    }
+}
+
+TEST_F(TreeGL, ACutTreeFliesAt300WithoutABody)
+{
+    g_Camera.Position = {0, 0, 0};
+    CTree* tree = AddTree({100, 0, 0});
+    tree->Update(kDt);
+    ASSERT_NE(tree->body, nullptr);
+    float boxX = tree->client.WorldBox.min.x;
+    CTree::Cut(tree, {50, 0, 0});
+    tree->Update(kDt);
+    EXPECT_EQ(tree->body, nullptr);
+    EXPECT_NEAR(tree->position.x, 105.0f, 1e-4f);
+    EXPECT_TRUE(Near3(tree->client.Position, tree->position, 0.0f));
+    EXPECT_NEAR(tree->client.WorldBox.min.x, boxX + 5.0f, 1e-3f);
+}
+
+TEST_F(TreeGL, ATreeCutAtTheRidersOwnPlaceStaysAndCountsOnce)
+{
+    CTree* tree = AddTree({20, 30, 40});
+    CTree::Cut(tree, {20, 30, 40});
+    CTree::Cut(tree, {0, 0, 0});
+    for (int i = 0; i < 5; i++)
+        tree->Update(kDt);
+    EXPECT_EQ(g_TreesCut, 1u);
+    EXPECT_TRUE(Near3(tree->position, Vec3({20, 30, 40}), 0.0f));
+}
+
+using MenuCamGL = RiderGL;
+
+TEST_F(MenuCamGL, LooksAtItsTargetWithTheLevelsUp)
+{
+    GPropertyMap props;
+    props[GString("_POS")] = "10;20;30";
+    props[GString("Target")] = "1;2;3";
+    CMenuCam* cam = (CMenuCam*)CreateEntity("MenuCam", props);
+    Append(cam);
+    g_Level->Update(kDt);
+    EXPECT_TRUE(Near3(g_CamCurState.Position, Vec3({10, 20, 30}), 0.0f));
+    EXPECT_TRUE(Near3(g_CamPrevState.Target, Vec3({1, 2, 3}), 0.0f));
+    EXPECT_TRUE(Near3(g_CamCurState.Up, Vec3({0, 0, 1}), 1e-6f));
+
+    GPropertyMap saved;
+    cam->WriteProperties(saved);
+    CMenuCam* again = (CMenuCam*)CreateEntity("MenuCam", saved);
+    EXPECT_TRUE(Near3(again->target, Vec3({1, 2, 3}), 0.0f));
+    delete again;
+
+    GPropertyMap bare;
+    bare[GString("_POS")] = "10;20;30";
+    CMenuCam* plain = (CMenuCam*)CreateEntity("MenuCam", bare);
+    EXPECT_TRUE(Near3(plain->target, Vec3({10, 19, 30}), 0.0f));
+    delete plain;
+}
+
+TEST_F(MenuCamGL, RegistryFindsTheGameTypesBehindTheEngines)
+{
+    std::vector<std::string> names;
+    for (SEntityType* t = g_EntityTypes; t; t = t->next)
+        names.push_back(t->name);
+    std::vector<std::string> want = {"StaticMesh", "FPSCamera", "Rider", "MenuCam", "Tree"};
+    ASSERT_GE(names.size(), want.size());
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 5), want);
+}
+
+}  // namespace
