@@ -40,10 +40,8 @@ void Game_LoadLevel(const char* file, u32 treeCount)
         Game_SpawnTrees(treeCount);
 }
 
-Vec3 Game_TreeSpot(const CLevel& level, int randU, int randV)
+Vec3 Game_TreeSpot(const CTerrain& terrain, int randU, int randV)
 {
-    G_ASSERT(level.Terrain);
-    const CTerrain& terrain = *level.Terrain;
     float u = (float)randU / (float)C_RAND_MAX;
     u = u * 0.8f + 0.1f;
     float v = (float)randV / (float)C_RAND_MAX;
@@ -60,7 +58,8 @@ void Game_SpawnTrees(u32 count)
     const CTerrain* terrain = g_Level->Terrain;
     if (!terrain || terrain->Width == 0 || terrain->heights.Size() == 0)
     {
-        printf("Game_SpawnTrees - the terrain of %s did not load: no trees spawned\n", s_LevelFile.data);
+        printf("Game_SpawnTrees - %s: its terrain \"%s\" did not load, no trees spawned\n", s_LevelFile.data,
+               g_Level->Settings.TerrainFile.data);
         return;
     }
     GPropertyMap props;
@@ -70,7 +69,7 @@ void Game_SpawnTrees(u32 count)
     {
         int ru = C_Rand();
         int rv = C_Rand();
-        Vec3 spot = Game_TreeSpot(*g_Level, ru, rv);
+        Vec3 spot = Game_TreeSpot(*terrain, ru, rv);
         GString pos;
         pos.Format(128, "%f;%f;%f", (double)spot.x, (double)spot.y, (double)spot.z);
         props[GString("_POS")] = pos;

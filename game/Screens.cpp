@@ -47,11 +47,13 @@ static int LowerButton(int id, const char* label)
     return GUI_Button(id, kButtonX, kLowerY, kButtonW, kButtonH, label);
 }
 
-// Blending on, the "GUI" program with an identity view and the 1024 x 576 pixel projection.
+// Blending on (the overlay's alpha gathered as coverage, so panels keep their
+// translucency when the overlay is laid over the window), the "GUI" program with an identity view and the 1024 x 576 pixel projection.
 static void Begin2D()
 {
     static const GString s_Texture("Texture");
     glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     u32 program = Shader_GetProgram("GUI", "GUI", GArray<const char*>());
     glUseProgram(program);
     Shader_SetUniform1i(program, s_Texture, 0);
@@ -59,6 +61,20 @@ static void Begin2D()
     g_ProjectionMatrix = Mat4_Ortho(0, (float)C_WINDOW_WIDTH, 0, (float)C_WINDOW_HEIGHT, -1, 1);
     Shader_SetViewMatrix(program);
     Shader_SetProjectionMatrix(program);
+}
+
+// Blending off and its function back to the fixed state's.
+static void End2D()
+{
+    glDisable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+// A translucent dark panel behind a screen's texts and buttons, from top down to the lower button's foot,
+// so that the light lettering reads over bright snow.
+static void ShadePanel(float top)
+{
+    Draw_ShadeQuad(kButtonX - 12, kButtonX + kButtonW + 12, top - 8, kLowerY + kButtonH + 8, 0);
 }
 
 // Multiplies the engine font's scale by 3; returns the scale to restore.
@@ -114,7 +130,7 @@ void Game_DrawIntro(float alpha)
     glBindTexture(GL_TEXTURE_2D, 0);
     glDepthMask(GL_TRUE);
     glEnable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
+    End2D();
 }
 
 // ---- title menu ----
@@ -130,10 +146,11 @@ void Game_TitleMenu()
         {800, 288, 0, 1, 1}, {224, 288, 0, 0, 1}, {224, 0, 0, 0, 0}, {800, 0, 0, 1, 0}};
     Draw_TexturedArray(title, 4, GL_TRIANGLE_FAN);
     glBindTexture(GL_TEXTURE_2D, 0);
+    ShadePanel(kUpperY);
     int start = UpperButton(ID_START, "Start");
     if (LowerButton(ID_QUIT, "Quit"))
         g_QuitRequested = 1;
-    glDisable(GL_BLEND);
+    End2D();
     g_Font->scale = scale;
     if (start)
         Game_StartLevel(Game_StartLevelIndex());
@@ -165,6 +182,7 @@ void Game_HandlePauseKey()
 static void DrawPausePanel()
 {
     float scale = BigFont();
+    ShadePanel(216);
     g_Font->DrawText("PAUSE", Vec4_ToRGBA8({0.1f, 0.2f, 0.4f, 1.0f}), FONT_CENTER_H, 341, 682, 216, 288, 10);
     if (UpperButton(ID_CONTINUE, "Continue"))
         g_Paused = 0;
@@ -189,7 +207,7 @@ void Game_PlayHUD()
     g_Font->DrawText(trees.data, Vec4_ToRGBA8(Game_TreesColour(g_TreesCut, required)), 0, 50, 500, 50, 500, 24);
     g_Font->DrawText(time.data, black, 0, 51, 500, 75, 500, 24);
     g_Font->DrawText(time.data, Vec4_ToRGBA8(Game_TimeColour(g_TimeLeft)), 0, 50, 500, 74, 500, 24);
-    glDisable(GL_BLEND);
+    End2D();
     Game_HandlePauseKey();
     if (g_Paused)
         DrawPausePanel();
@@ -217,10 +235,11 @@ void Game_LevelEndScreen()
     Begin2D();
     float scale = BigFont();
     SLevelEndOutcome outcome = Game_LevelEndOutcome(g_TimeLeft, g_TreesCut, g_LevelIndex);
+    ShadePanel(216);
     g_Font->DrawText(outcome.message, Vec4_ToRGBA8(outcome.colour), FONT_CENTER_H, 341, 682, 216, 288, 10);
     int next = UpperButton(ID_END_NEXT, outcome.button);
     int menu = LowerButton(ID_END_MENU, "Back to menu");
-    glDisable(GL_BLEND);
+    End2D();
     g_Font->scale = scale;
     if (next)
         Game_StartLevel(outcome.nextLevel);
@@ -241,6 +260,6 @@ void Game_DrawLoadingScreen()
     g_Font->DrawText(kText, Vec4_ToRGBA8(kBlack), flags, 2, C_WINDOW_WIDTH, 2, C_WINDOW_HEIGHT, 16);
     g_Font->DrawText(kText, Vec4_ToRGBA8({0.9f, 0.9f, 0.9f, 1.0f}), flags, 0, C_WINDOW_WIDTH, 0, C_WINDOW_HEIGHT,
                      16);
-    glDisable(GL_BLEND);
+    End2D();
     SDL_GL_SwapBuffers();
 }

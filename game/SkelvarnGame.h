@@ -18,6 +18,7 @@
 
 class CLevel;
 class CEntity;
+class CTerrain;
 
 class SkelvarnGame : public IGame
 {
@@ -54,7 +55,7 @@ void Game_LoadLevel(const char* file, u32 treeCount);
 // console line naming the level) when the terrain holds no heights.
 void Game_SpawnTrees(u32 count);
 // The spot of a tree drawn from two values of the 15-bit sequence, 30 units under the ground.
-Vec3 Game_TreeSpot(const CLevel& level, int randU, int randV);
+Vec3 Game_TreeSpot(const CTerrain& terrain, int randU, int randV);
 // The state of a started level: its time limit, no tree cut, Playing; g_Paused untouched.
 void Game_BeginLevel(s32 index);
 // A button's "start level index": state, loading screen, load (the overlay target is ended first).
