@@ -49,7 +49,7 @@ static void RemoveRunFolders()
         E2E_Command("rm -rf '" + dir + "'");
 }
 
-SGameRun E2E_Start(bool isolate, bool withDisplay)
+SGameRun E2E_Start(bool isolate, bool withDisplay, const std::vector<std::string>& env)
 {
     SGameRun run;
     char tmpl[] = "/tmp/skv-e2e-XXXXXX";
@@ -73,6 +73,8 @@ SGameRun E2E_Start(bool isolate, bool withDisplay)
         dup2(fd, 2);
         if (!withDisplay)
             unsetenv("DISPLAY");
+        for (const std::string& e : env)
+            putenv(strdup(e.c_str()));
         execl(exe.c_str(), exe.c_str(), (char*)nullptr);
         _exit(127);
     }
@@ -132,4 +134,49 @@ int E2E_Wait(SGameRun& run, double seconds)
     kill(run.pid, SIGKILL);
     waitpid(run.pid, nullptr, 0);
     return -1;
+}
+
+SGameRun E2E_StartWithLevels(const std::vector<std::pair<std::string, std::string>>& replaced,
+                             const std::vector<std::string>& env)
+{
+    char tmpl[] = "/tmp/skv-e2e-XXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    if (s_RunFolders.empty())
+        atexit(RemoveRunFolders);
+    s_RunFolders.push_back(dir);
+    std::string data = dir + "/SkelvarnGame/Data", built = SKELVARN_DATA_DIR;
+    E2E_Command("mkdir -p " + data + "/Levels && cp " SKELVARN_EXE " " + dir + "/skelvarn");
+    E2E_Command("for d in " + built + "/*; do [ \"$(basename $d)\" = Levels ] || ln -s $d " + data + "/; done");
+    E2E_Command("ln -s " + built + "/Levels/*.kvm " + data + "/Levels/");
+    for (const auto& level : replaced)
+    {
+        std::string path = data + "/Levels/" + level.first;
+        unlink(path.c_str());
+        std::ofstream(path, std::ios::binary) << level.second;
+    }
+    SGameRun run;
+    run.folder = dir;
+    run.output = dir + "/stdout.txt";
+    std::string exe = dir + "/skelvarn";
+    run.pid = fork();
+    if (run.pid == 0)
+    {
+        int fd = open(run.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 1);
+        dup2(fd, 2);
+        for (const std::string& e : env)
+            putenv(strdup(e.c_str()));
+        execl(exe.c_str(), exe.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    return run;
+}
+
+SRunGuard::~SRunGuard()
+{
+    if (run.pid > 0 && waitpid(run.pid, nullptr, WNOHANG) == 0)
+    {
+        kill(run.pid, SIGKILL);
+        waitpid(run.pid, nullptr, 0);
+    }
 }

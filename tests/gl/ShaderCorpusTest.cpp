@@ -23,6 +23,7 @@ const SShaderRow kCorpus[] = {
     {"GUI", "GUI", {}, {"ViewMatrix", "ProjectionMatrix", "Texture"}},
     {"ColorOnly", "ColorOnly", {}, {"ViewMatrix", "ProjectionMatrix"}},
     {"FSQuad", "FSQuad", {}, {"FSTex"}},
+    {"ParticleSprite", "ParticleSprite", {}, {"WorldMatrix", "ViewMatrix", "ProjectionMatrix", "Texture"}},
     {"Tree", "TreeBark", {"L_AMBDIR"}, {"WorldMatrix", "ViewMatrix", "ProjectionMatrix", "SMMatrix", "Texture",
                                         "ShadowMap", "LightDir", "LightColor", "AmbientColor", "CameraPos",
                                         "FogColor", "FogData"}},

@@ -51,5 +51,6 @@ int main(int argc, char** argv)
     MD_WriteRock(data);
     MD_WriteSky(data);
     MD_WriteTerrains(data);
+    MD_WriteTitles(data);
     return 0;
 }

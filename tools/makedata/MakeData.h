@@ -31,3 +31,5 @@ void MD_WriteRock(const std::string& dataDir);
 // Data/Textures/Terrain/*.png (snow, rock and their normal maps) and Data/Terrains/*.png: the heightmaps
 // of the menu and the five levels, 513 x 513, row 0 the -Y edge.
 void MD_WriteTerrains(const std::string& dataDir);
+// Data/Textures/Title/tavek_logo.png and title.png: the studio's logo and the game's title lettering.
+void MD_WriteTitles(const std::string& dataDir);
