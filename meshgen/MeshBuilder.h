@@ -53,6 +53,9 @@ struct SMeshBuilder
     // For every vertex, the vertices (itself included, ascending) at its position
     // whose triangles are not back to back with its own.
     void BuildPositionGroups(GArray<GArray<u32>>& out) const;
+    // The pairs (v, w) of vertices at one position, v = w included, counted up to just past
+    // limit: what grouping has to look at, checked before it runs.
+    u64 CountPositionPairs(u64 limit) const;
 
     // -- defined in meshgen/Noise.cpp --
     // Moves the vertices by lattice noise: push = (base, amount) of the displacement,
