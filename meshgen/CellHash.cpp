@@ -12,6 +12,7 @@ SCellHash::SCellHash(u32 dims, const float* tolerance, u32 expected) : dims(dims
     for (u32 d = 0; d < dims; d++)
     {
         cell[d] = 8.0f * tolerance[d];
+        perCell[d] = 1.0 / (double)cell[d];
         margin[d] = 1.25f * tolerance[d];
     }
     u32 size = 16;
@@ -23,9 +24,9 @@ SCellHash::SCellHash(u32 dims, const float* tolerance, u32 expected) : dims(dims
     entries.Reserve(expected);
 }
 
-// The cell of x in a grid of width w, and where x lies in it (0 to 1); an exact
-// cell (the value's own bits, apart from the grid's range) past kExactBeyond.
-static bool CellOf(float x, float w, s64* k, double* within, bool* exact)
+// The cell of x in a grid of cells 1 / perCell wide, and where x lies in it (0 to 1);
+// an exact cell (the value's own bits, apart from the grid's range) past kExactBeyond.
+static bool CellOf(float x, double perCell, s64* k, double* within, bool* exact)
 {
     if (!std::isfinite(x))
         return false;
@@ -37,7 +38,7 @@ static bool CellOf(float x, float w, s64* k, double* within, bool* exact)
         *k = ((s64)1 << 60) + bits;
         return true;
     }
-    double q = (double)x / (double)w, below = floor(q);
+    double q = (double)x * perCell, below = floor(q);
     *k = (s64)below;
     *within = q - below;
     return true;
@@ -48,7 +49,7 @@ bool SCellHash::Cells(u32 d, float x, s64* out, u32* count) const
     s64 k;
     double within = 0.0;
     bool exact;
-    if (!CellOf(x, cell[d], &k, &within, &exact))
+    if (!CellOf(x, perCell[d], &k, &within, &exact))
         return false;
     if (exact)
     {
@@ -84,7 +85,7 @@ bool SCellHash::Add(const float* point, u32 item, u32 owner)
     {
         double within;
         bool exact;
-        if (!CellOf(point[d], cell[d], &cells[d], &within, &exact))
+        if (!CellOf(point[d], perCell[d], &cells[d], &within, &exact))
             return false;
     }
     u64 key = Key(cells, dims, owner);

@@ -29,7 +29,8 @@ struct SCellHash
     static const u32 kMaxDims = 5;
 
     u32 dims;             // coordinates per point
-    float cell[kMaxDims];   // cell width per coordinate
+    float cell[kMaxDims];     // cell width per coordinate
+    double perCell[kMaxDims]; // its inverse
     float margin[kMaxDims]; // a query this near a cell's edge looks across it too
     GArray<u32> heads;    // bucket heads, a power of two of them
     GArray<SEntry> entries;
