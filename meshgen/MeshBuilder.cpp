@@ -2,7 +2,6 @@
 #include "meshgen/CellHash.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 static const float kSamePosition = 9.99999905e-9f;  // squared distance

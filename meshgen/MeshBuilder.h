@@ -11,6 +11,9 @@
  * two triangles are back to back when one's plane is the other's negated
  * within 0.0001; a triangle whose corners do not survive Poly_Clean is
  * degenerate and takes part in neither test nor in any normal or tangent.
+ * Welding and grouping find the vertices at a position, and the planes that
+ * might be back to back with a triangle's, through hashes of grid cells, so
+ * their cost grows with the vertex count and the pairs found, not its square.
  */
 #pragma once
 #include "render/GameMesh.h"
