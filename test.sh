@@ -36,7 +36,10 @@ export ALSOFT_DRIVERS=null
 status=0
 (cd build && ctest --output-on-failure -j"$(nproc)") || status=1
 if [ $quick -eq 0 ]; then
+  # Leak detection is on; tests/lsan.supp names the library leaks that are not
+  # ours, which full unwinding lets it match.
   (cd build-asan && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 LSAN_OPTIONS=suppressions="$PWD/../tests/lsan.supp" \
     ctest -L unit --output-on-failure -j"$(nproc)") || status=1
   (cd build-fuzz && ctest -L fuzz --output-on-failure -j"$(nproc)") || status=1
 fi
