@@ -19,8 +19,8 @@ namespace {
 const char* const kStartText = "Use arrow keys to move and Space to cut.\nLoading...";
 
 // The built Level 1 with its sky and light, but a terrain file that is missing (so no tree
-// is spawned) and gravity tilted strongly towards -Y: the rider falls 200 units to the
-// finish line within a few seconds, with nothing in its way.
+// is spawned) and gravity tilted strongly towards -Y: the rider falls 2600 units to the
+// finish line in some ten seconds, with nothing in its way; long enough to pause first.
 std::string ShortLevel1()
 {
     std::ifstream f(SKELVARN_DATA_DIR "/Levels/Level1.kvm");
@@ -34,7 +34,7 @@ std::string ShortLevel1()
     text.replace(gravity, 45, "grava=-1.570796 gravp=2.641593 gravr=100.000000");
     rider = text.find("entity Rider ");
     return "KVMF\nterrain file=Data/Terrains/Missing.trn sx=2000.000000 sy=2000.000000 sz=1000.000000\n" +
-           text.substr(scene, rider - scene) + "entity Rider Position=0.000000;-1400.000000;500.000000\n";
+           text.substr(scene, rider - scene) + "entity Rider Position=0.000000;1000.000000;500.000000\n";
 }
 
 // With SKV_E2E_SHOTS naming a folder, the shots the checks looked at are kept there.
