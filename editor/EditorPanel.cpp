@@ -14,15 +14,6 @@
 
 #define EDITOR_LABEL_SIZE 16.0f
 
-static u32 Panel_Program(const char* name)
-{
-    GString shader(name);
-    u32 program = Shader_GetProgram(shader, shader, GArray<const char*>());
-    glUseProgram(program);
-    Shader_SetViewMatrix(program);
-    Shader_SetProjectionMatrix(program);
-    return program;
-}
 
 // Strip and label of row r; returns the row's top.
 static float Panel_BeginRow(CLevel* level, const char* label)
@@ -30,9 +21,9 @@ static float Panel_BeginRow(CLevel* level, const char* label)
     G_ASSERT(level);
     float top = EDITOR_PANEL_TOP + EDITOR_PANEL_ROW_HEIGHT * (float)level->PanelRow;
     float bottom = top + EDITOR_PANEL_ROW_HEIGHT;
-    Panel_Program("ColorOnly");
+    Shader_UseNamedProgram("ColorOnly");
     Draw_ShadeQuad(EDITOR_PANEL_LEFT, EDITOR_PANEL_RIGHT, top, bottom, 1.0f);
-    Panel_Program("GUI");
+    Shader_UseNamedProgram("GUI");
     if (g_Font)
         g_Font->DrawText(label, 0xFFFFFFFFu, FONT_ALIGN_RIGHT, EDITOR_PANEL_LEFT, EDITOR_PANEL_FIELD_LEFT, top, bottom,
                          EDITOR_LABEL_SIZE);

@@ -58,14 +58,6 @@ void Editor_BuildOptionPanel(SColorVertex out[4], u32 n)
                         OPTION_PANEL_TOP + OPTION_LINE_HEIGHT * (float)(n + 1), 0.0f);
 }
 
-static void Menu_UseProgram(const char* name)
-{
-    GString shader(name);
-    u32 program = Shader_GetProgram(shader, shader, GArray<const char*>());
-    glUseProgram(program);
-    Shader_SetViewMatrix(program);
-    Shader_SetProjectionMatrix(program);
-}
 
 void CLevel::UpdateMenus(float dt)
 {
@@ -82,13 +74,13 @@ void CLevel::UpdateMenus(float dt)
 void CLevel::DrawMenu()
 {
     u32 n = Menus.Top()->GetOptionCount();
-    Menu_UseProgram("ColorOnly");
+    Shader_UseNamedProgram("ColorOnly");
     SColorVertex panel[4];
     Editor_BuildOptionPanel(panel, n);
     Draw_ShadeQuad(panel[0].x, panel[1].x, panel[0].y, panel[2].y, 0.0f);
     GString text;
     Editor_OptionListText(Menus, text);
-    Menu_UseProgram("GUI");
+    Shader_UseNamedProgram("GUI");
     if (g_Font)
         g_Font->DrawText(text.data, 0xFFFFFFFFu, 0, OPTION_PANEL_LEFT, 500.0f, OPTION_PANEL_TOP, 400.0f, 20.0f);
 }

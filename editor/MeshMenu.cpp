@@ -232,11 +232,7 @@ void SMenu_Mesh::Render3D()
     Ray ray;
     Cam_MouseRay(ray);
     int w = level->RayPick(ray);
-    GString colorOnly("ColorOnly");
-    u32 program = Shader_GetProgram(colorOnly, colorOnly, GArray<const char*>());
-    glUseProgram(program);
-    Shader_SetViewMatrix(program);
-    Shader_SetProjectionMatrix(program);
+    Shader_UseNamedProgram("ColorOnly");
     visibleClients.Resize(0);
     g_QueryStamp++;
     Plane frustum[6];

@@ -114,10 +114,7 @@ void Editor_DrawBrushCursor(CLevel* level)
         lines[a * 4 + 2] = {p.x, p.y, p.z, centre};
         lines[a * 4 + 3] = {hi.x, hi.y, hi.z, ends[a]};
     }
-    u32 program = Shader_GetProgram("ColorOnly", "ColorOnly", GArray<const char*>());
-    glUseProgram(program);
-    Shader_SetViewMatrix(program);
-    Shader_SetProjectionMatrix(program);
+    Shader_UseNamedProgram("ColorOnly");
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glEnableClientState(GL_COLOR_ARRAY);
     glVertexPointer(3, GL_FLOAT, sizeof(SColorVertex), &lines[0].x);

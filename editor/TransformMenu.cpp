@@ -228,11 +228,7 @@ void SMenu_Transform::Render3D()
 {
     if (!selection.Size())
         return;
-    GString colorOnly("ColorOnly");
-    u32 program = Shader_GetProgram(colorOnly, colorOnly, GArray<const char*>());
-    glUseProgram(program);
-    Shader_SetViewMatrix(program);
-    Shader_SetProjectionMatrix(program);
+    Shader_UseNamedProgram("ColorOnly");
     AABB box{pivot - scale, pivot + scale};
     Draw_OrientedBoxLines(box, gizmoRotation, Vec4_ToRGBA8({0.3f, 0.5f, 0.7f, 0.5f}));
     glEnable(GL_DEPTH_TEST);

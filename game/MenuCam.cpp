@@ -12,9 +12,7 @@ SEntityType* CMenuCam::RegisterType()
 
 CEntity* CMenuCam::Create(GPropertyMap& props)
 {
-    CEntity* e = new CMenuCam(props);
-    e->type = &s_MenuCamType;
-    return e;
+    return Entity_Make<CMenuCam>(props, s_MenuCamType);
 }
 
 CMenuCam::CMenuCam(GPropertyMap& props) : CEntity(props)

@@ -15,9 +15,7 @@ SEntityType* CRider::RegisterType()
 
 CEntity* CRider::Create(GPropertyMap& props)
 {
-    CEntity* e = new CRider(props);
-    e->type = &s_RiderType;
-    return e;
+    return Entity_Make<CRider>(props, s_RiderType);
 }
 
 static const char* const s_AnimFiles[][2] = {

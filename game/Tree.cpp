@@ -14,9 +14,7 @@ SEntityType* CTree::RegisterType()
 
 CEntity* CTree::Create(GPropertyMap& props)
 {
-    CEntity* e = new CTree(props);
-    e->type = &s_TreeType;
-    return e;
+    return Entity_Make<CTree>(props, s_TreeType);
 }
 
 CTree::CTree(GPropertyMap& props) : CEntity(props), physicsActive(0), cut(0), fallDirection{0, 0, 0}, body(nullptr)

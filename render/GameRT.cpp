@@ -39,7 +39,7 @@ static void MakeColorTexture(GRenderTarget& rt, s32 mips)
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-static void MakeDepthTexture(GRenderTarget& rt, s32 depthFormat)
+void RT_MakeDepthTexture(GRenderTarget& rt, u32 internalFormat, u32 type)
 {
     glGenTextures(1, &rt.DepthTexture);
     glBindTexture(GL_TEXTURE_2D, rt.DepthTexture);
@@ -48,8 +48,7 @@ static void MakeDepthTexture(GRenderTarget& rt, s32 depthFormat)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_NONE);
-    GLenum type = depthFormat == RT_DEPTH_FLOAT ? GL_FLOAT : GL_UNSIGNED_BYTE;
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, rt.Width, rt.Height, 0, GL_DEPTH_COMPONENT, type,
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, rt.Width, rt.Height, 0, GL_DEPTH_COMPONENT, type,
                  nullptr);
     glBindTexture(GL_TEXTURE_2D, 0);
 }
@@ -74,7 +73,7 @@ void GRenderTarget::Create(s32 width, s32 height, s32 depthRequired, s32 depthAs
     if (colorRequired)
         MakeColorTexture(*this, mips);
     if (depthRequired && depthAsTexture)
-        MakeDepthTexture(*this, depthFormat);
+        RT_MakeDepthTexture(*this, GL_DEPTH_COMPONENT16, depthFormat == RT_DEPTH_FLOAT ? GL_FLOAT : GL_UNSIGNED_BYTE);
     if (depthRequired && !depthAsTexture)
         MakeDepthBuffer(*this);
 

@@ -39,6 +39,9 @@ struct GRenderTarget
 };
 
 // Fatal unless the bound framebuffer is complete; the message lists the request.
+// A nearest-filtered, edge-clamped depth texture of rt's size, without comparison, into
+// rt.DepthTexture: internalFormat and type as glTexImage2D takes them.
+void RT_MakeDepthTexture(GRenderTarget& rt, u32 internalFormat, u32 type);
 void RT_CheckComplete(s32 width, s32 height, s32 depthRequired, s32 depthAsTexture, s32 depthFormat,
                       s32 colorRequired, s32 mips);
 

@@ -358,3 +358,13 @@ void Shader_SetShadowParams(u32 program)
     glActiveTexture(GL_TEXTURE6);
     glBindTexture(GL_TEXTURE_2D, g_ProjMapTex);
 }
+
+u32 Shader_UseNamedProgram(const char* name)
+{
+    GString shader(name);
+    u32 program = Shader_GetProgram(shader, shader, GArray<const char*>());
+    glUseProgram(program);
+    Shader_SetViewMatrix(program);
+    Shader_SetProjectionMatrix(program);
+    return program;
+}

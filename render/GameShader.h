@@ -71,6 +71,9 @@ void Shader_DestroyManager();
 
 // The program of the two shader names compiled with the defines, made on first request.
 u32 Shader_GetProgram(const GString& vertexName, const GString& pixelName, const GArray<const char*>& defines);
+// The program whose two stages are both name, without defines, made current with the
+// view and projection matrices uploaded; returned.
+u32 Shader_UseNamedProgram(const char* name);
 // A compiled shader (GL_VERTEX_SHADER or GL_FRAGMENT_SHADER) of the file, or 0 when the file cannot be opened.
 u32 Shader_CompileFile(u32 type, const char* path, const GArray<const char*>& defines);
 

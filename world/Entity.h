@@ -54,6 +54,16 @@ SEntityType* Entity_RegisterType(SEntityType* type, const char* name, CEntity* (
 // start-up. The game module defines it: it is the one module that sees them all.
 void Entity_RegisterTypes();
 
+// A new T built from props and marked as made from type: the body of a class's
+// creation function.
+template <class T>
+CEntity* Entity_Make(GPropertyMap& props, SEntityType& type)
+{
+    CEntity* e = new T(props);
+    e->type = &type;
+    return e;
+}
+
 // The entity that the first descriptor named typeName makes from props, or
 // null when no descriptor has that name.
 CEntity* CreateEntity(const char* typeName, GPropertyMap& props);

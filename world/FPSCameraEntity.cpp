@@ -16,9 +16,7 @@ SEntityType* CFPSCameraEntity::RegisterType()
 
 CEntity* CFPSCameraEntity::Create(GPropertyMap& props)
 {
-    CEntity* e = new CFPSCameraEntity(props);
-    e->type = &s_FPSCameraType;
-    return e;
+    return Entity_Make<CFPSCameraEntity>(props, s_FPSCameraType);
 }
 
 CFPSCameraEntity::CFPSCameraEntity(GPropertyMap& props) : CEntity(props), yaw(0), pitch(0), body(nullptr)

@@ -27,12 +27,6 @@ int g_DrawOctreeDebug = 0;
 #define SUN_SIZE 16.0f
 #define SUN_FLARE_SIZE 128.0f
 
-static u32 NamedProgram(const char* name)
-{
-    GString shader(name);
-    return Shader_GetProgram(shader, shader, GArray<const char*>());
-}
-
 // Makes the program current with the view and projection matrices.
 static void UseWithCamera(u32 program)
 {
@@ -82,8 +76,7 @@ static void DrawEditorOverlay(CLevel* level)
     if (level->Menus.last && level->Menus.Top())
         level->Menus.Top()->Render3D();
     glDepthMask(GL_FALSE);
-    u32 quad = NamedProgram("FSQuad");
-    glUseProgram(quad);
+    u32 quad = Shader_UseNamedProgram("FSQuad");
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, level->OverlayTarget.ColorTexture);
     Shader_SetUniform1i(quad, s_FSTex, 0);
@@ -94,7 +87,7 @@ static void DrawEditorOverlay(CLevel* level)
     Tex_DisableUnits();
     g_ViewMatrix = Mat4_Identity();
     g_ProjectionMatrix = Mat4_Ortho(0.0f, (float)C_WINDOW_WIDTH, 0.0f, (float)C_WINDOW_HEIGHT, -1.0f, 1.0f);
-    UseWithCamera(NamedProgram("GUI"));
+    Shader_UseNamedProgram("GUI");
     level->DrawMenu();
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
@@ -137,7 +130,7 @@ void CLevel::Render(float alpha)
     DrawPostProcess(this);
     if (g_DrawOctreeDebug && Spatial)
     {
-        UseWithCamera(NamedProgram("ColorOnly"));
+        Shader_UseNamedProgram("ColorOnly");
         DrawOctreeNode(Spatial->Root);
     }
     if (EditMode)
@@ -190,8 +183,7 @@ static void SetLightValues(CLevel* level)
 static void DrawSun(CLevel* level)
 {
     static const GString s_Texture("Texture");
-    u32 program = NamedProgram("Sprite");
-    UseWithCamera(program);
+    u32 program = Shader_UseNamedProgram("Sprite");
     Shader_SetUniform1i(program, s_Texture, 0);
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);

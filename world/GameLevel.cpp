@@ -68,16 +68,7 @@ static void Level_MakeShadowTarget(GRenderTarget& rt)
 {
     rt.Width = 2048;
     rt.Height = 2048;
-    glGenTextures(1, &rt.DepthTexture);
-    glBindTexture(GL_TEXTURE_2D, rt.DepthTexture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_NONE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, rt.Width, rt.Height, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
-                 nullptr);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    RT_MakeDepthTexture(rt, GL_DEPTH_COMPONENT24, GL_FLOAT);
     glGenFramebuffers(1, &rt.FrameBuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, rt.FrameBuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, rt.DepthTexture, 0);
@@ -208,11 +199,7 @@ void CLevel::Update(float dt)
         Phy_Step(dt);
     for (u32 i = 0; i < UpdateList.Size(); i++)
         UpdateList[i]->Update(dt);
-    for (u32 i = 0; i < PendingDelete.Size(); i++)
-        delete PendingDelete[i];
-    UpdateList = Entities;
-    if (PendingDelete.Size())
-        PendingDelete.RemoveRange(0, PendingDelete.Size() - 1);
+    DestroyEntities(false);
 }
 
 void CLevel::RemoveEntity(CEntity* entity)

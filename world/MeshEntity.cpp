@@ -13,9 +13,7 @@ SEntityType* CMeshEntity::RegisterType()
 
 CEntity* CMeshEntity::Create(GPropertyMap& props)
 {
-    CEntity* e = new CMeshEntity(props);
-    e->type = &s_MeshType;
-    return e;
+    return Entity_Make<CMeshEntity>(props, s_MeshType);
 }
 
 CMeshEntity::CMeshEntity(GPropertyMap& props) : CEntity(props)

@@ -65,10 +65,6 @@ int PhyDebugDraw::getDebugMode() const
 void Phy_DrawDebugWorld()
 {
     G_ASSERT(g_PhyWorld);
-    GArray<const char*> noDefines;
-    u32 program = Shader_GetProgram("ColorOnly", "ColorOnly", noDefines);
-    glUseProgram(program);
-    Shader_SetViewMatrix(program);
-    Shader_SetProjectionMatrix(program);
+    Shader_UseNamedProgram("ColorOnly");
     g_PhyWorld->debugDrawWorld();
 }

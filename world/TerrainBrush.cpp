@@ -132,10 +132,7 @@ void CTerrain::DrawBrushFootprint(const Vec3& point, float radius, float curve, 
         return;
 
     // The program current after a frame is whatever drew last: draw with our own.
-    u32 program = Shader_GetProgram("ColorOnly", "ColorOnly", GArray<const char*>());
-    glUseProgram(program);
-    Shader_SetViewMatrix(program);
-    Shader_SetProjectionMatrix(program);
+    Shader_UseNamedProgram("ColorOnly");
 
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     glEnable(GL_POLYGON_OFFSET_FILL);
