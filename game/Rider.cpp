@@ -126,15 +126,7 @@ CRider::~CRider()
     }
     Phy_DestroyBody(rigidBody);
     Mesh_Release(client.Mesh);
-    g_Level->Spatial->RemoveClient(&client);
-    for (GListNode<IRenderable*>* node = g_Level->Renderables.first; node; node = node->next)
-    {
-        if (node->obj == &client)
-        {
-            g_Level->Renderables.Remove(node);
-            break;
-        }
-    }
+    g_Level->RemoveRenderable(&client);
     for (SInputAction& action : g_InputActions)
         Input_UnregisterAction(&action);
     for (int i = RiderSound_Count - 1; i >= 0; i--)

@@ -35,15 +35,7 @@ CTree::~CTree()
     body = nullptr;
     physicsActive = 0;
     Mesh_Release(client.Mesh);
-    g_Level->Spatial->RemoveClient(&client);
-    for (GListNode<IRenderable*>* node = g_Level->Renderables.first; node; node = node->next)
-    {
-        if (node->obj == &client)
-        {
-            g_Level->Renderables.Remove(node);
-            break;
-        }
-    }
+    g_Level->RemoveRenderable(&client);
     client.NodeRefs.Free();
 }
 

@@ -240,6 +240,19 @@ void CLevel::AddRenderable(IRenderable* client)
     Renderables.PushBack(client);
 }
 
+void CLevel::RemoveRenderable(IRenderable* client)
+{
+    Spatial->RemoveClient(client);
+    for (GListNode<IRenderable*>* node = Renderables.first; node; node = node->next)
+    {
+        if (node->obj == client)
+        {
+            Renderables.Remove(node);
+            return;
+        }
+    }
+}
+
 void CLevel::PushMenu(SMenu* menu)
 {
     Menus.PushBack(menu);

@@ -75,6 +75,8 @@ public:
     void DestroyEntities(bool all);
     // Registers client with the index (box from GetAABB) and Renderables.
     void AddRenderable(IRenderable* client);
+    // Unregisters client from the index and unlinks its first node of Renderables.
+    void RemoveRenderable(IRenderable* client);
     // The level owns menu from now on.
     void PushMenu(SMenu* menu);
     // Deletes menus from the top until only the root is left.

@@ -54,15 +54,7 @@ CMeshEntity::~CMeshEntity()
 {
     G_ASSERT(g_Level);
     Mesh_Release(client.Mesh);
-    g_Level->Spatial->RemoveClient(&client);
-    for (GListNode<IRenderable*>* node = g_Level->Renderables.first; node; node = node->next)
-    {
-        if (node->obj == &client)
-        {
-            g_Level->Renderables.Remove(node);
-            break;
-        }
-    }
+    g_Level->RemoveRenderable(&client);
     client.NodeRefs.Free();
 }
 
