@@ -78,9 +78,16 @@ void GMeshPart::AddTexture(const char* name, u32 texture, u32 owns)
     Textures.Insert(Textures.Size(), slot);
 }
 
+// The points themselves, without a matrix: what the identity transform gives, at a
+// fraction of the cost (every tree of a level asks for it when it is made).
 bool GMeshPart::GetBounds(AABB& out) const
 {
-    return GetTransformedBounds(Mat4_Identity(), out);
+    if (Points.Size() == 0)
+        return false;
+    out = {Points[0], Points[0]};
+    for (u32 i = 1; i < Points.Size(); i++)
+        AABB_AddPoint(out, Points[i]);
+    return true;
 }
 
 bool GMeshPart::GetTransformedBounds(const Mat4& m, AABB& out) const
@@ -209,19 +216,15 @@ void GMesh::RebuildPartPoints()
     }
 }
 
-bool GMesh::GetBounds(AABB& out) const
-{
-    return GetTransformedBounds(Mat4_Identity(), out);
-}
-
-bool GMesh::GetTransformedBounds(const Mat4& m, AABB& out) const
+// The union of the parts' boxes, each under m, or as stored without m.
+static bool UnionOfParts(const GMesh& mesh, const Mat4* m, AABB& out)
 {
     bool any = false;
     AABB total;
-    for (u32 p = 0; p < Parts.Size(); p++)
+    for (u32 p = 0; p < mesh.Parts.Size(); p++)
     {
         AABB box;
-        if (!Parts[p].GetTransformedBounds(m, box))
+        if (!(m ? mesh.Parts[p].GetTransformedBounds(*m, box) : mesh.Parts[p].GetBounds(box)))
             continue;
         if (!any)
             total = box;
@@ -232,6 +235,16 @@ bool GMesh::GetTransformedBounds(const Mat4& m, AABB& out) const
     if (any)
         out = total;
     return any;
+}
+
+bool GMesh::GetBounds(AABB& out) const
+{
+    return UnionOfParts(*this, nullptr, out);
+}
+
+bool GMesh::GetTransformedBounds(const Mat4& m, AABB& out) const
+{
+    return UnionOfParts(*this, &m, out);
 }
 
 float GMesh::RayIntersect(const Ray& worldRay, const Mat4& world) const
