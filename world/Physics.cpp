@@ -163,6 +163,9 @@ btRigidBody* Phy_CreateHullBody(Vec3* centre, const Vec3* points, int count)
     btConvexHullShape* shape = new btConvexHullShape();
     for (int i = 0; i < count; i++)
         shape->addPoint(Phy_ToPhysics(points[i]) - origin, false);
+    // Only the hull's corners stay: the same shape, and each support query walks
+    // the corners instead of every point of the model.
+    shape->optimizeConvexHull();
     shape->recalcLocalAabb();
     return Phy_AddBody(shape, 1.0f, origin);
 }
