@@ -28,6 +28,21 @@ void ExpectVec(const btVector3& v, float x, float y, float z, float eps = 1e-4f)
     EXPECT_NEAR(v.z(), z, eps);
 }
 
+// The hull's stored points are exactly the expected ones (physics units), in any order:
+// the hull keeps its corners, not their order.
+void ExpectHullPoints(const btRigidBody* body, const std::vector<btVector3>& expected, float eps)
+{
+    const btConvexHullShape* shape = (const btConvexHullShape*)body->getCollisionShape();
+    ASSERT_EQ(shape->getNumPoints(), (int)expected.size());
+    for (const btVector3& e : expected)
+    {
+        bool found = false;
+        for (int i = 0; i < shape->getNumPoints() && !found; i++)
+            found = (shape->getUnscaledPoints()[i] - e).length() <= eps;
+        EXPECT_TRUE(found) << e.x() << ";" << e.y() << ";" << e.z();
+    }
+}
+
 // A world per test; bodies made through Own are destroyed before it goes.
 class PhysicsWorld : public ::testing::Test
 {
@@ -239,10 +254,7 @@ TEST_F(PhysicsWorld, HullIsCentredOnTheMeanOfItsPoints)
     EXPECT_EQ(centre.z, 0.0f);
     ExpectVec(hull->getWorldTransform().getOrigin(), 0.6667f, 0.6667f, 0);
     EXPECT_FLOAT_EQ(hull->getInvMass(), 1.0f);
-    btConvexHullShape* shape = (btConvexHullShape*)hull->getCollisionShape();
-    ASSERT_EQ(shape->getNumPoints(), 3);
-    ExpectVec(shape->getUnscaledPoints()[0], -0.6667f, -0.6667f, 0);
-    ExpectVec(shape->getUnscaledPoints()[1], 1.3333f, -0.6667f, 0);
+    ExpectHullPoints(hull, {{-0.6667f, -0.6667f, 0}, {1.3333f, -0.6667f, 0}, {-0.6667f, 1.3333f, 0}}, 1e-4f);
 }
 
 TEST_F(PhysicsWorld, HullWithoutCentreStaysAroundTheOrigin)
@@ -251,7 +263,15 @@ TEST_F(PhysicsWorld, HullWithoutCentreStaysAroundTheOrigin)
     btRigidBody* hull = Own(Phy_CreateHullBody(nullptr, points, 4));
     ASSERT_NE(hull, nullptr);
     ExpectVec(hull->getWorldTransform().getOrigin(), 0, 0, 0, 0);
-    ExpectVec(((btConvexHullShape*)hull->getCollisionShape())->getUnscaledPoints()[0], 2, 0, 0, 1e-6f);
+    ExpectHullPoints(hull, {{2, 0, 0}, {2, 1, 0}, {2, 0, 1}, {3, 0, 0}}, 1e-6f);
+}
+
+TEST_F(PhysicsWorld, HullKeepsOnlyItsCorners)
+{
+    // A tetrahedron with one point inside and one on an edge: support queries walk four corners.
+    const Vec3 points[] = {{0, 0, 0}, {100, 0, 0}, {0, 100, 0}, {0, 0, 100}, {10, 10, 10}, {50, 0, 0}};
+    btRigidBody* hull = Own(Phy_CreateHullBody(nullptr, points, 6));
+    ExpectHullPoints(hull, {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}}, 1e-6f);
 }
 
 TEST_F(PhysicsWorld, SetBodyPositionMovesKeepsRotationAndWakes)
