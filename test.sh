@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the full suite under
 # its own Xvfb, and the display-free unit tests again under sanitizers.
+# ./test.sh --quick builds and runs only the first tree (no sanitizer tree),
+# for the inner loop; the full ./test.sh is what CI runs.
 set -euo pipefail
 cd "$(dirname "$0")"
+quick=0
+case "${1:-}" in
+  --quick) quick=1 ;;
+  "") ;;
+  *) echo "usage: ./test.sh [--quick]"; exit 2 ;;
+esac
 . tools/setup.sh
 skelvarn_install
 skelvarn_build build
-skelvarn_build build-asan -DSKELVARN_SANITIZE=ON -DSKELVARN_UNIT_ONLY=ON
+[ $quick -eq 1 ] || skelvarn_build build-asan -DSKELVARN_SANITIZE=ON -DSKELVARN_UNIT_ONLY=ON
 
 work=$(mktemp -d)
 xvfb_pid=""
@@ -25,6 +33,8 @@ export ALSOFT_DRIVERS=null
 
 status=0
 (cd build && ctest --output-on-failure -j"$(nproc)") || status=1
-(cd build-asan && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest -L unit --output-on-failure -j"$(nproc)") || status=1
+if [ $quick -eq 0 ]; then
+  (cd build-asan && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest -L unit --output-on-failure -j"$(nproc)") || status=1
+fi
 exit $status

@@ -137,7 +137,7 @@ void BM_FrustumQuery(benchmark::State& state)
     InitLevelGrid(grid);
     for (auto& c : trees)
         grid.AddClient(c.get());
-    g_Camera = {{0, 700, 40}, {0, 600, 20}, {0, 0, 1}, 60, 1024.0f / 576.0f, 1, 2000};
+    g_Camera = {{0, 700, 40}, {0, 600, 20}, {0, 0, 1}, 60, (float)C_WINDOW_WIDTH / C_WINDOW_HEIGHT, 1, 2000};
     Plane planes[6];
     Cam_BuildFrustum(planes);
     GArray<IRenderable*> results;

@@ -14,7 +14,8 @@
 
 static bool OpenWindow()
 {
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) != 0 || !SDL_SetVideoMode(1024, 576, 32, SDL_OPENGL))
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) != 0 ||
+        !SDL_SetVideoMode(C_WINDOW_WIDTH, C_WINDOW_HEIGHT, 32, SDL_OPENGL))
         return false;
     if (glewInit() != GLEW_OK)
         return false;

@@ -1,5 +1,5 @@
-#include "Error.h"
-#include "Platform.h"
+#include "core/Error.h"
+#include "core/Platform.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -18,3 +18,6 @@ void C_Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 #define G_ASSERT(expr) ((expr) ? (void)0 : C_AssertFailed(#expr, __FILE__, __LINE__))
 #define C_CHECK(expr) \
     ((expr) ? (void)0 : C_FatalError("-ASSERT-\nThis test expression is false:\n%s\n", #expr))
+// C_CHECK that reports text in place of the expression's own spelling.
+#define C_CHECK_TEXT(expr, text) \
+    ((expr) ? (void)0 : C_FatalError("-ASSERT-\nThis test expression is false:\n%s\n", text))

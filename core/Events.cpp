@@ -1,6 +1,6 @@
-#include "Events.h"
-#include "IGame.h"
-#include "InputAction.h"
+#include "core/Events.h"
+#include "core/IGame.h"
+#include "core/InputAction.h"
 
 #include <cstring>
 
@@ -62,7 +62,7 @@ bool C_HandleEvent(const SDL_Event& event)
         g_MouseX = event.motion.x;
         g_MouseY = event.motion.y;
         Input_OnAxis(C_INPUT_MOUSE_X, event.motion.x * (1.0f / C_WINDOW_WIDTH));
-        Input_OnAxis(C_INPUT_MOUSE_Y, event.motion.y / 576.0f);
+        Input_OnAxis(C_INPUT_MOUSE_Y, event.motion.y / (float)C_WINDOW_HEIGHT);
         break;
     case SDL_MOUSEBUTTONDOWN:
         SetButton(event.button.button, 1);

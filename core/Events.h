@@ -6,8 +6,8 @@
  * Keys are indexed by SDL 1.2 key code.
  */
 #pragma once
-#include "Types.h"
-#include "GString.h"
+#include "core/GString.h"
+#include "core/Types.h"
 
 #include <SDL/SDL.h>
 

@@ -1,4 +1,4 @@
-#include "FixedStep.h"
+#include "core/FixedStep.h"
 
 void Clock_Start(SFrameClock* clock, double now)
 {

@@ -1,4 +1,4 @@
-#include "GArchive.h"
+#include "core/GArchive.h"
 
 #include <cstring>
 
@@ -10,14 +10,23 @@ u32 FArchive::Remaining()
     return total > at ? (u32)(total - at) : 0;
 }
 
+// The whole size of src, which must have one.
+static u32 WholeSize(FArchive& src)
+{
+    s32 total = src.TotalSize();
+    G_ASSERT(total >= 0);
+    return (u32)total;
+}
+
 void FArchive::CopyFrom(FArchive& src)
 {
     G_ASSERT(src.m_bIsReader && m_bIsWriter);
-    u32 n = src.Remaining();
+    u32 n = WholeSize(src);
     if (n == 0)
         return;
     GArray<u8> temporary;
     temporary.Resize(n);
+    memset(temporary.data, 0, n);
     src.Serialize(temporary.data, n);
     Serialize(temporary.data, n);
 }
@@ -75,8 +84,10 @@ void FByteReader::Serialize(void* data, u32 size)
 void FByteReader::CopyFrom(FArchive& src)
 {
     G_ASSERT(src.m_bIsReader);
-    u32 n = src.Remaining();
+    u32 n = WholeSize(src), kept = bytes->Size();
     bytes->Resize(n);
+    if (n > kept)
+        memset(bytes->data + kept, 0, n - kept);
     if (n > 0)
         src.Serialize(bytes->data, n);
 }

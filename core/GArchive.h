@@ -14,7 +14,7 @@
  * they are done. FByteWriter appends to a byte array it borrows.
  */
 #pragma once
-#include "GTemplate.h"
+#include "core/GTemplate.h"
 
 struct FArchive
 {
@@ -32,7 +32,8 @@ struct FArchive
     // Stream size, or -1 when the archive has none.
     virtual s32 TotalSize() { return -1; }
     virtual bool AtEnd() { return Tell() == TotalSize(); }
-    // Copies what src (a reader) still holds into this writer.
+    // Copies src (a reader) into this writer: src's whole size, read from its position on;
+    // bytes src cannot deliver go out as zeros.
     virtual void CopyFrom(FArchive& src);
 
     bool Overrun() const { return m_bOverrun; }
@@ -71,9 +72,18 @@ struct FByteReader : FArchive
     void Serialize(void* data, u32 size) override;
     s32 Tell() override { return (s32)position; }
     s32 TotalSize() override { return (s32)bytes->Size(); }
-    // Replaces the array's bytes with what src still holds; the position stays.
+    // Resizes the array to src's whole size and reads src into it from src's position on;
+    // bytes src cannot deliver stay as they were (zero where the array grew). The position stays.
     void CopyFrom(FArchive& src) override;
 };
+
+// The next four bytes of reader as a big-endian u32; 0 past the end, where Overrun() turns true.
+inline u32 F_ReadBE32(FByteReader& reader)
+{
+    u32 value = 0;
+    FArchive::SerializeBE32(reader, value);
+    return value;
+}
 
 // Appends every byte it is given to a byte array that outlives it.
 struct FByteWriter : FArchive

@@ -9,8 +9,8 @@
  * keeps it, and only Free or destruction releases it.
  */
 #pragma once
-#include "Types.h"
-#include "Error.h"
+#include "core/Error.h"
+#include "core/Types.h"
 
 #include <cstddef>
 #include <new>

@@ -7,8 +7,8 @@
  * copies every value into new nodes, in order.
  */
 #pragma once
-#include "Types.h"
-#include "Error.h"
+#include "core/Error.h"
+#include "core/Types.h"
 
 template <class T>
 struct GListNode

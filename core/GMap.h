@@ -13,10 +13,10 @@
  * every non-negative one), pointers as uintptr_t, floating point numerically.
  */
 #pragma once
-#include "Types.h"
-#include "Error.h"
-#include "GString.h"
-#include "GList.h"
+#include "core/Error.h"
+#include "core/GList.h"
+#include "core/GString.h"
+#include "core/Types.h"
 
 #include <type_traits>
 
@@ -173,7 +173,7 @@ struct GMap
     }
 
 private:
-    enum { kLeft = 0, kRight = 1 };
+    static constexpr int kLeft = 0, kRight = 1;  // child sides
 
     // The links as one walk sees them: Head() stands for the false root above
     // the tree, whose right link is the map's root itself.

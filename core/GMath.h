@@ -3,7 +3,7 @@
  * planes and polygons. The one header other modules include for it.
  */
 #pragma once
-#include "Vector.h"
-#include "Quat.h"
-#include "Matrix.h"
-#include "Geometry.h"
+#include "core/Geometry.h"
+#include "core/Matrix.h"
+#include "core/Quat.h"
+#include "core/Vector.h"

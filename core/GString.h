@@ -8,8 +8,8 @@
  * into itself, so it is copied through its constructors, never bitwise.
  */
 #pragma once
-#include "Types.h"
-#include "Error.h"
+#include "core/Error.h"
+#include "core/Types.h"
 
 struct GString
 {

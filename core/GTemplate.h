@@ -3,7 +3,7 @@
  * includes for them.
  */
 #pragma once
-#include "GString.h"
-#include "GArray.h"
-#include "GList.h"
-#include "GMap.h"
+#include "core/GArray.h"
+#include "core/GList.h"
+#include "core/GMap.h"
+#include "core/GString.h"

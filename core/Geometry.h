@@ -8,8 +8,8 @@
  * first). Queries that return a distance expect a unit ray direction.
  */
 #pragma once
-#include "Matrix.h"
-#include "GArray.h"
+#include "core/GArray.h"
+#include "core/Matrix.h"
 
 struct AABB
 {

@@ -1,4 +1,4 @@
-#include "IGame.h"
+#include "core/IGame.h"
 
 char g_GameName[32];
 IGame* g_Game = nullptr;

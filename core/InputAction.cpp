@@ -1,4 +1,4 @@
-#include "InputAction.h"
+#include "core/InputAction.h"
 
 #include <cmath>
 
@@ -6,11 +6,11 @@ GMap<s32, SKeyBinding> g_KeyMap(1);
 GArray<SInputAction*> g_RegisteredActions;
 
 SInputAction g_InputActions[INPUT_ACTION_COUNT] = {
-    {"MOVE_LEFT", {{276, 276}, {0, 0}, {0, 0}}, InputState_Up, 0, 0, 0.0f},
-    {"MOVE_RIGHT", {{275, 275}, {0, 0}, {0, 0}}, InputState_Up, 0, 0, 0.0f},
-    {"MOVE_FWD", {{273, 273}, {0, 0}, {0, 0}}, InputState_Up, 0, 0, 0.0f},
-    {"MOVE_SLDN", {{274, 274}, {0, 0}, {0, 0}}, InputState_Up, 0, 0, 0.0f},
-    {"CUT", {{32, 32}, {97, 97}, {0, 0}}, InputState_Up, 0, 0, 0.0f},
+    {"MOVE_LEFT", {{276, 276}, {0, 0}, {0, 0}}, INPUT_STATE_UP, 0, 0, 0.0f},
+    {"MOVE_RIGHT", {{275, 275}, {0, 0}, {0, 0}}, INPUT_STATE_UP, 0, 0, 0.0f},
+    {"MOVE_FWD", {{273, 273}, {0, 0}, {0, 0}}, INPUT_STATE_UP, 0, 0, 0.0f},
+    {"MOVE_SLDN", {{274, 274}, {0, 0}, {0, 0}}, INPUT_STATE_UP, 0, 0, 0.0f},
+    {"CUT", {{32, 32}, {97, 97}, {0, 0}}, INPUT_STATE_UP, 0, 0, 0.0f},
 };
 
 // Runs Input_Destroy at exit, before the map and the array themselves go.
@@ -62,7 +62,7 @@ void Input_UpdateActions()
         if (!action)
             continue;
         action->prevDown = action->down;
-        action->state = action->down ? InputState_Held : InputState_Up;
+        action->state = action->down ? INPUT_STATE_HELD : INPUT_STATE_UP;
     }
 }
 
@@ -81,9 +81,9 @@ void Input_OnKey(s32 code, int down)
     action->value = down ? 1.0f : 0.0f;
     action->down = down != 0;
     if (down)
-        action->state = action->prevDown ? InputState_Held : InputState_Pressed;
+        action->state = action->prevDown ? INPUT_STATE_HELD : INPUT_STATE_PRESSED;
     else
-        action->state = action->prevDown ? InputState_Released : InputState_Up;
+        action->state = action->prevDown ? INPUT_STATE_RELEASED : INPUT_STATE_UP;
 }
 
 void Input_OnAxis(s32 code, float value)
@@ -92,7 +92,7 @@ void Input_OnAxis(s32 code, float value)
     if (!action)
         return;
     action->value = value;
-    action->state = fabsf(value) > kAxisDeadZone ? InputState_Pressed : InputState_Up;
+    action->state = fabsf(value) > kAxisDeadZone ? INPUT_STATE_PRESSED : INPUT_STATE_UP;
 }
 
 void Input_Destroy()

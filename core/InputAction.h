@@ -10,15 +10,15 @@
  * unbinding leaves them with no action, and events on them are ignored.
  */
 #pragma once
-#include "GTemplate.h"
+#include "core/GTemplate.h"
 
 // SInputAction::state
 enum EInputState
 {
-    InputState_Up = 0,
-    InputState_Pressed = 1,   // went down in this step
-    InputState_Held = 2,
-    InputState_Released = 3,  // went up in this step
+    INPUT_STATE_UP = 0,
+    INPUT_STATE_PRESSED = 1,   // went down in this step
+    INPUT_STATE_HELD = 2,
+    INPUT_STATE_RELEASED = 3,  // went up in this step
 };
 
 #define INPUT_ACTION_SLOTS 3

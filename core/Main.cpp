@@ -2,6 +2,9 @@
  * The program's main function: creates the game, makes its data folder the
  * working directory, starts SDL, the window, GLEW and DevIL, runs the fixed
  * 1/60 s loop and tears everything down in a fixed order.
+ *
+ * The executable's entry, built into skelvarn and into no library: the one
+ * core file that may include render, sound and world.
  */
 #include "core/Error.h"
 #include "core/Events.h"
@@ -110,10 +113,10 @@ static void RunLoop()
 int main(int argc, char** argv)
 {
     setvbuf(stdout, nullptr, _IOLBF, 0);
-    Entity_RegisterTypes();
     memset(g_GameName, 0, sizeof(g_GameName));
     if (!CreateGame())
         return C_GAME_FACTORY_FAILED;
+    Entity_RegisterTypes();
     EnterDataFolder(argc > 0 ? argv[0] : "");
     g_MemPool = C_CreateMemPool();
     printf("Starting the game...\n");

@@ -1,4 +1,4 @@
-#include "Matrix.h"
+#include "core/Matrix.h"
 #include <cmath>
 
 bool Mat4::operator!=(const Mat4& b) const

@@ -7,7 +7,7 @@
  * by the conjugate of q. Plain values; nothing allocates.
  */
 #pragma once
-#include "Quat.h"
+#include "core/Quat.h"
 
 struct Mat4
 {

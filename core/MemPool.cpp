@@ -1,6 +1,7 @@
-#include "MemPool.h"
-#include "Error.h"
+#include "core/MemPool.h"
+#include "core/Error.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -41,7 +42,8 @@ u32 SMemPool::DumpLeaks()
         if (header & kUsedBit)
         {
             used++;
-            C_Log("Used block %d: %d bytes @ %p\n", (int)used, (int)bytes, (void*)(block + kHeader));
+            C_Log("Used block %d: %d bytes @ 0x%llX\n", (int)used, (int)bytes,
+                  (unsigned long long)(uintptr_t)(block + kHeader));
             C_Log("data(<32): ");
             for (u32 i = 0; i < bytes && i < 32; i++)
                 C_Log("%c", block[kHeader + i]);

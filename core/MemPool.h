@@ -4,7 +4,7 @@
  * it exists so that its leak report runs at shutdown.
  */
 #pragma once
-#include "Types.h"
+#include "core/Types.h"
 
 struct SMemPool
 {

@@ -1,7 +1,11 @@
-#include "Platform.h"
+#include "core/Platform.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 void C_MessageBox(const char* title, const char* text)
@@ -73,4 +77,115 @@ GString C_ExecutablePath()
         return GString();
     path[n] = 0;
     return GString(path);
+}
+
+// ---- paths ----
+
+bool C_IsStorablePath(const char* path)
+{
+    G_ASSERT(path);
+    if (!path[0])
+        return false;
+    for (const char* p = path; *p; p++)
+        if ((u8)*p <= ' ' || (u8)*p > '~')
+            return false;
+    return true;
+}
+
+// The components of an absolute path with "." dropped and ".." applied.
+static void SplitPath(const char* path, GArray<GString>& out)
+{
+    const char* p = path;
+    while (*p)
+    {
+        while (*p == '/')
+            p++;
+        const char* end = p;
+        while (*end && *end != '/')
+            end++;
+        u32 n = (u32)(end - p);
+        if (n == 2 && p[0] == '.' && p[1] == '.')
+        {
+            if (out.Size() > 0)
+                out.RemoveRange(out.Size() - 1, out.Size() - 1);
+        }
+        else if (n > 0 && !(n == 1 && p[0] == '.'))
+        {
+            GString part;
+            part.Resize(n);
+            memcpy(part.data, p, n);
+            out.Insert(out.Size(), part);
+        }
+        p = end;
+    }
+}
+
+static void AppendText(GString& s, const char* text)
+{
+    GString t(text);
+    s += t;
+}
+
+// Appends part to a '/'-separated path.
+static void AppendPart(GString& path, const GString& part)
+{
+    if (path.Size() > 0)
+        AppendText(path, "/");
+    path += part;
+}
+
+bool C_RelativePath(const char* from, const char* to, GString& out)
+{
+    G_ASSERT(from && to);
+    if (from[0] != '/' || to[0] != '/')
+        return false;
+    GArray<GString> base, target;
+    SplitPath(from, base);
+    SplitPath(to, target);
+    u32 common = 0;
+    while (common < base.Size() && common < target.Size() && base[common] == target[common])
+        common++;
+    GString rel;
+    GString up("..");
+    for (u32 i = common; i < base.Size(); i++)
+        AppendPart(rel, up);
+    for (u32 i = common; i < target.Size(); i++)
+        AppendPart(rel, target[i]);
+    if (rel.Size() == 0)
+        return false;
+    out = rel;
+    return true;
+}
+
+static bool IsModelFile(const char* folder, const char* name)
+{
+    size_t n = strlen(name);
+    if (n <= 4 || strcmp(name + n - 4, ".mdd") != 0 || !C_IsStorablePath(name))
+        return false;
+    GString path(folder);
+    AppendText(path, "/");
+    AppendText(path, name);
+    struct stat info;
+    return stat(path.data, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool C_ListModelFiles(const char* folder, GArray<GString>& out)
+{
+    G_ASSERT(folder);
+    out.Resize(0);
+    DIR* dir = opendir(folder);
+    if (!dir)
+        return errno == ENOENT;
+    while (const dirent* entry = readdir(dir))
+    {
+        if (!IsModelFile(folder, entry->d_name))
+            continue;
+        GString name(entry->d_name);
+        u32 at = out.Size();
+        while (at > 0 && name < out[at - 1])
+            at--;
+        out.Insert(at, name);
+    }
+    closedir(dir);
+    return true;
 }

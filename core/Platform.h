@@ -1,10 +1,12 @@
 /*
  * The small layer that stands in for the desktop platform's calls: the message
  * box, the working directory, the executable's folder and the process-wide
- * 15-bit random sequence. The message box never waits: it writes to stderr.
+ * 15-bit random sequence, and the path rules of files a level may name. The
+ * message box never waits: it writes to stderr.
  */
 #pragma once
-#include "GString.h"
+#include "core/GArray.h"
+#include "core/GString.h"
 
 void C_MessageBox(const char* title, const char* text);
 
@@ -28,3 +30,12 @@ void C_SRand(unsigned seed);
 double C_GetTime();
 // Path of the running executable image, or "" when it cannot be read.
 GString C_ExecutablePath();
+
+// True for a non-empty path of printable ASCII bytes without a blank.
+bool C_IsStorablePath(const char* path);
+// The path of `to` relative to the folder `from`, both absolute: '/' separated,
+// with ".." where needed and no "./"; false when either is not absolute or they are the same.
+bool C_RelativePath(const char* from, const char* to, GString& out);
+// Fills out with the storable names of the *.mdd regular files in folder,
+// sorted byte-wise; false when the folder exists but cannot be read.
+bool C_ListModelFiles(const char* folder, GArray<GString>& out);

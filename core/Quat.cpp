@@ -1,5 +1,5 @@
-#include "Quat.h"
-#include "Matrix.h"
+#include "core/Quat.h"
+#include "core/Matrix.h"
 #include <cmath>
 
 void Quat::Normalize()

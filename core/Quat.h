@@ -7,7 +7,7 @@
  * Mat4_FromQuat(b). Plain values; nothing allocates.
  */
 #pragma once
-#include "Vector.h"
+#include "core/Vector.h"
 
 struct Quat
 {

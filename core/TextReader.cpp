@@ -1,4 +1,4 @@
-#include "TextReader.h"
+#include "core/TextReader.h"
 
 #include <cctype>
 #include <cerrno>
@@ -127,10 +127,10 @@ static s32 ClampStart(s32 pos)
 // How a token scan ended.
 enum ETokenScan
 {
-    TokenScan_Found,       // a non-empty token stands before pos
-    TokenScan_NotFound,    // pos was past the end on entry
-    TokenScan_EndOfText,   // only delimiters (or rejected characters) remained
-    TokenScan_Unexpected,  // text[pos] is neither a token character nor a delimiter
+    TOKEN_SCAN_FOUND,        // a non-empty token stands before pos
+    TOKEN_SCAN_NOT_FOUND,    // pos was past the end on entry
+    TOKEN_SCAN_END_OF_TEXT,  // only delimiters (or rejected characters) remained
+    TOKEN_SCAN_UNEXPECTED,   // text[pos] is neither a token character nor a delimiter
 };
 
 // The shared scan of the token readers. The token found is text[start .. pos - 1].
@@ -142,7 +142,7 @@ static ETokenScan ScanToken(const GString& text, s32& pos, s32& start, F_CharPre
     pos = ClampStart(pos);
     s32 length = Length(text);
     if (pos > length)
-        return TokenScan_NotFound;
+        return TOKEN_SCAN_NOT_FOUND;
     start = pos;
     while (pos <= length)
     {
@@ -150,17 +150,17 @@ static ETokenScan ScanToken(const GString& text, s32& pos, s32& start, F_CharPre
         if (pos == length || IsDelimiter(text[pos]) || (endsAtReject && !isToken(text[pos])))
         {
             if (!empty)
-                return TokenScan_Found;
+                return TOKEN_SCAN_FOUND;
             if (pos == length)
-                return TokenScan_EndOfText;
+                return TOKEN_SCAN_END_OF_TEXT;
             start = ++pos;
         }
         else if (isToken(text[pos]))
             pos++;
         else
-            return (lenient && !empty) ? TokenScan_Found : TokenScan_Unexpected;
+            return (lenient && !empty) ? TOKEN_SCAN_FOUND : TOKEN_SCAN_UNEXPECTED;
     }
-    return TokenScan_EndOfText;
+    return TOKEN_SCAN_END_OF_TEXT;
 }
 
 static GString TokenText(const GString& text, s32 start, s32 end)
@@ -174,9 +174,9 @@ static GString TokenText(const GString& text, s32 start, s32 end)
 static void Fail(const GString& text, s32 pos, ETokenScan scan, const char* name, const char* what)
 {
     g_ParseError = 1;
-    if (scan == TokenScan_NotFound)
+    if (scan == TOKEN_SCAN_NOT_FOUND)
         C_Log("%s: %s not found\n", name, what);
-    else if (scan == TokenScan_EndOfText)
+    else if (scan == TOKEN_SCAN_END_OF_TEXT)
         C_Log("%s: %s not found, reached end of string\n", name, what);
     else
         C_Log("%s: Unexpected character found: %c\n", name, text[pos]);
@@ -187,7 +187,7 @@ float F_ReadFloat(const GString& text, s32& pos, int strict)
     g_ParseError = 0;
     s32 start = 0;
     ETokenScan scan = ScanToken(text, pos, start, IsFloatChar, false, strict == 0);
-    if (scan != TokenScan_Found)
+    if (scan != TOKEN_SCAN_FOUND)
     {
         Fail(text, pos, scan, "F_ReadFloat", "Float");
         return F_FLOAT_SENTINEL;
@@ -200,7 +200,7 @@ int F_ReadInteger(const GString& text, s32& pos)
     g_ParseError = 0;
     s32 start = 0;
     ETokenScan scan = ScanToken(text, pos, start, IsIntegerChar, false, false);
-    if (scan != TokenScan_Found)
+    if (scan != TOKEN_SCAN_FOUND)
     {
         Fail(text, pos, scan, "F_ReadInteger", "Integer");
         return F_INTEGER_SENTINEL;
@@ -218,7 +218,7 @@ GString F_ReadString(const GString& text, s32& pos, F_CharPredicate accept)
     g_ParseError = 0;
     s32 start = 0;
     ETokenScan scan = ScanToken(text, pos, start, accept, true, false);
-    if (scan != TokenScan_Found)
+    if (scan != TOKEN_SCAN_FOUND)
     {
         Fail(text, pos, scan, "F_ReadString", "String");
         return GString();

@@ -12,8 +12,8 @@
  * the readers start at 0 and F_SkipLine moves to 0 as past a line feed.
  */
 #pragma once
-#include "GTemplate.h"
-#include "Vector.h"
+#include "core/GTemplate.h"
+#include "core/Vector.h"
 
 #define F_FLOAT_SENTINEL 3.4028235e38f  // F_ReadFloat's failure value (largest finite float)
 #define F_INTEGER_SENTINEL 2147483647   // F_ReadInteger's failure value

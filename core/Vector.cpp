@@ -1,4 +1,4 @@
-#include "Vector.h"
+#include "core/Vector.h"
 #include <cmath>
 
 float Vec3::Length() const

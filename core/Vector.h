@@ -7,7 +7,7 @@
  * Formulas keep the operation order they are documented with, in float.
  */
 #pragma once
-#include "Types.h"
+#include "core/Types.h"
 
 struct Vec2
 {

@@ -1,4 +1,4 @@
-#include "GameState.h"
+#include "game/GameState.h"
 
 EGameState g_GameState = GS_Intro;
 float g_IntroTimer = -2.0f;

@@ -38,7 +38,7 @@ static Vec3 Rider_Vec(const btVector3& v)
 
 static bool Rider_Acts(int action)
 {
-    return g_InputActions[action].state != InputState_Up;
+    return g_InputActions[action].state != INPUT_STATE_UP;
 }
 
 void CRider::Update(float dt)
@@ -80,7 +80,7 @@ void CRider::Update(float dt)
         }
         if (Rider_Acts(Action_Fwd))
         {
-            float push = g_InputActions[Action_Fwd].state == InputState_Pressed ? 60.0f : 40.0f;
+            float push = g_InputActions[Action_Fwd].state == INPUT_STATE_PRESSED ? 60.0f : 40.0f;
             rigidBody->applyCentralForce(Rider_Bt(Quat_RotateVector(rot, {0, -push, 0})));
         }
         if (Rider_Acts(Action_SlowDown))
@@ -117,7 +117,7 @@ void CRider::Update(float dt)
 void CRider::SwingSword(const Vec3& pos, float dt)
 {
     prevCutTimer = cutTimer;
-    if (g_InputActions[Action_Cut].state == InputState_Pressed && cutTimer <= 0 && g_GameState != GS_LevelEnd)
+    if (g_InputActions[Action_Cut].state == INPUT_STATE_PRESSED && cutTimer <= 0 && g_GameState != GS_LevelEnd)
     {
         controller.Play(GString((C_Rand() & 1) ? "cut1" : "cut0"), 2.0f, true);
         cutTimer = 0.5f;

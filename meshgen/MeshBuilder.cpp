@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-static const float kTwoPi = 6.2831855f;
 static const float kSamePosition = 9.99999905e-9f;  // squared distance
 static const float kSameTex = 9.99999944e-11f;      // squared texture-coordinate distance
 
@@ -41,7 +40,7 @@ void SMeshBuilder::AddTube(const Vec4& start, const Quat& q0, const Vec4& end, c
     BaseVertex = Vertices.Size();
     Mat4 prev = Mat4_ComposeTRS({start.x, start.y, start.z}, {start.w, start.w, start.w}, q0);
     float vprev = 0.0f;
-    float step = kTwoPi / (float)xsub;
+    float step = 2.0f * C_PI / (float)xsub;
     for (u32 k = 1; k <= ysub; k++)
     {
         float t = (float)k / (float)ysub;
@@ -74,7 +73,7 @@ void SMeshBuilder::AddEndCap(const Vec4& end, const Quat& q, u32 xsub)
     Mat4 m = Mat4_ComposeTRS({end.x, end.y, end.z}, {end.w, end.w, end.w}, q);
     AddVertex(Transform(m, 0.0f, 0.0f), 0.5f, 1.0f);
     AddVertex(Transform(m, 1.0f, 0.0f), 1.0f, 0.0f);
-    float step = kTwoPi / (float)xsub;
+    float step = 2.0f * C_PI / (float)xsub;
     float a = 0.0f;
     for (u32 i = 1; i < xsub; i++)
     {
@@ -120,6 +119,28 @@ bool SMeshBuilder::GetTriangle(u32 start, GArray<Vec3>& out) const
     return Poly_Clean(out);
 }
 
+void SMeshBuilder::FindIndexUses(u32 vertex, GArray<u32>& out) const
+{
+    C_CHECK(Indices.Size() % 3 == 0);
+    out.Resize(0);
+    const u32* index = Indices.data;
+    for (u32 i = 0, n = Indices.Size(); i < n; i++)
+        if (index[i] == vertex)
+            out.Insert(out.Size(), i - i % 3);
+}
+
+void SMeshBuilder::RemoveVertex(u32 keep, u32 remove)
+{
+    G_ASSERT(keep < Vertices.Size() && remove < Vertices.Size() && keep != remove);
+    // Vertices are plain floats: the tail moves down in one block.
+    memmove(&Vertices.data[remove], &Vertices.data[remove + 1], sizeof(SMeshVertex) * (Vertices.Size() - remove - 1));
+    Vertices.Resize(Vertices.Size() - 1);
+    u32 target = keep < remove ? keep : keep - 1;  // keep's number once remove is gone
+    u32* index = Indices.data;
+    for (u32 i = 0, n = Indices.Size(); i < n; i++)
+        index[i] = index[i] == remove ? target : index[i] - (index[i] > remove ? 1 : 0);
+}
+
 namespace
 {
 
@@ -148,6 +169,16 @@ struct STriangleInfo
         for (u32 i = UseStart[a]; i < UseStart[a + 1]; i++)
             for (u32 j = UseStart[b]; j < UseStart[b + 1]; j++)
                 if (BackToBack(UseTri[i], UseTri[j]))
+                    return true;
+        return false;
+    }
+
+    // The same for two lists of triangle starts.
+    bool AnyBackToBack(const GArray<u32>& a, const GArray<u32>& b) const
+    {
+        for (u32 i = 0; i < a.Size(); i++)
+            for (u32 j = 0; j < b.Size(); j++)
+                if (BackToBack(a[i] / 3, b[j] / 3))
                     return true;
         return false;
     }
@@ -267,16 +298,14 @@ void SMeshBuilder::Weld(bool checkTex)
     keep.Resize(vertexCount);
     for (u32 v = 0; v < vertexCount; v++)
         keep[v] = v;
-    // Vertices merged into a survivor, chained from it, so its triangles are those of the whole chain.
-    GArray<u32> chainNext;
-    chainNext.Resize(vertexCount);
-    for (u32 v = 0; v < vertexCount; v++)
-        chainNext[v] = v;
 
+    // The triangles of a survivor and of everything merged into it so far, and of a candidate.
+    GArray<u32> survivorUses, uses;
     for (u32 i = 0; i < vertexCount; i++)
     {
         if (keep[i] != i)
             continue;
+        bool usesFound = false;
         for (u32 n = info.NearStart[i]; n < info.NearStart[i + 1]; n++)
         {
             u32 j = info.Near[n];
@@ -288,37 +317,25 @@ void SMeshBuilder::Weld(bool checkTex)
                 if (d.x * d.x + d.y * d.y > kSameTex)
                     continue;
             }
-            bool blocked = false;
-            u32 m = i;
-            do
+            if (!usesFound)
             {
-                blocked = info.AnyBackToBack(m, j);
-                m = chainNext[m];
-            } while (!blocked && m != i);
-            if (blocked)
+                FindIndexUses(i, survivorUses);
+                usesFound = true;
+            }
+            FindIndexUses(j, uses);
+            if (info.AnyBackToBack(survivorUses, uses))
                 continue;
             keep[j] = i;
-            chainNext[j] = chainNext[i];
-            chainNext[i] = j;
+            for (u32 k = 0; k < uses.Size(); k++)
+                survivorUses.Insert(survivorUses.Size(), uses[k]);
         }
     }
 
-    // Survivors keep their order; merged vertices take their survivor's new index.
-    GArray<u32> newIndex;
-    newIndex.Resize(vertexCount);
-    u32 kept = 0;
-    for (u32 v = 0; v < vertexCount; v++)
-        if (keep[v] == v)
-        {
-            newIndex[v] = kept;
-            Vertices[kept] = Vertices[v];
-            kept++;
-        }
-    for (u32 v = 0; v < vertexCount; v++)
-        newIndex[v] = newIndex[keep[v]];
-    Vertices.Resize(kept);
-    for (u32 i = 0; i < Indices.Size(); i++)
-        Indices[i] = newIndex[Indices[i]];
+    // From the last vertex down, so that every removal leaves the vertices below it, and with
+    // them every survivor still to be named, at their numbers.
+    for (u32 j = vertexCount; j-- > 0;)
+        if (keep[j] != j)
+            RemoveVertex(keep[j], j);
 }
 
 void SMeshBuilder::Unweld()

@@ -22,6 +22,7 @@ struct SMeshBuilder
     GArray<SMeshVertex> Vertices;  // the builder's vertices
     GArray<u32> Indices;           // triangle list into Vertices
 
+    // -- defined in meshgen/MeshBuilder.cpp --
     SMeshBuilder();
 
     // A tube of xsub points per ring and ysub ring steps from start (centre, radius) to end.
@@ -39,17 +40,24 @@ struct SMeshBuilder
     void Unweld();
     // Normals, tangents and tangent handedness from the triangles of each position group.
     void ComputeNormals();
-    // Moves the vertices by lattice noise: push = (base, amount) of the displacement,
-    // pushed along dir, or away from centre when dir is zero, fading out at ext.
-    void ApplyNoise(const Vec3& centre, const Vec3& ext, const Vec2& push, const Vec3& dir, float nsScale);
     // Appends the geometry to mesh as part (a new part at the end when part is past the last).
     void AppendToMesh(GMesh& mesh, u32 part) const;
 
     // The corners of the triangle at start after Poly_Clean; true when three remain.
     bool GetTriangle(u32 start, GArray<Vec3>& out) const;
+    // The start positions (multiples of 3) of the triangles that use vertex, in index
+    // order, a triangle once per use.
+    void FindIndexUses(u32 vertex, GArray<u32>& out) const;
+    // Deletes vertex remove: indices that named it name keep, indices above it drop by one.
+    void RemoveVertex(u32 keep, u32 remove);
     // For every vertex, the vertices (itself included, ascending) at its position
     // whose triangles are not back to back with its own.
     void BuildPositionGroups(GArray<GArray<u32>>& out) const;
+
+    // -- defined in meshgen/Noise.cpp --
+    // Moves the vertices by lattice noise: push = (base, amount) of the displacement,
+    // pushed along dir, or away from centre when dir is zero, fading out at ext.
+    void ApplyNoise(const Vec3& centre, const Vec3& ext, const Vec2& push, const Vec3& dir, float nsScale);
 
 private:
     void AddVertex(const Vec3& pos, float u, float v);

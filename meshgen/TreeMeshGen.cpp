@@ -7,7 +7,8 @@
 #include <cmath>
 #include <cstring>
 
-static const s32 TRUE = 1, FALSE = 0;
+static const s32 kBranchChain = 1;  // SRepeatEntry::BranchRep of a branch chain
+static const s32 kRepeatBlock = 0;  // SRepeatEntry::BranchRep of a repeat block
 static const int kMaxLoops = 10000;        // passes of one repeat, branch or leaf loop
 static const u32 kMaxSubdivisions = 1024;  // points or steps of one tube
 
@@ -58,7 +59,7 @@ struct SRepeatEntry
     int count;      // passes the loop was opened with
     int remaining;  // passes still to run
     s32 position;   // where a pass starts again: the line after this one is read next
-    s32 BranchRep;  // TRUE for a branch chain, FALSE for a repeat block
+    s32 BranchRep;  // kBranchChain or kRepeatBlock
 };
 
 // Component a (0 x, 1 y, 2 z) of v.
@@ -138,16 +139,16 @@ struct STreeParse
     int shadeDefined;               // a shade statement was read
     int trunkDefined;               // the trunk was built
     int part;                       // part addressed by the current shade statement, -1 before part=
-    SMeshBuilder A;                 // bark
-    SMeshBuilder B;                 // leaves
+    SMeshBuilder bark;              // part 0: trunk and branches
+    SMeshBuilder leaves;            // part 1: leaf cards
     GList<SSegmentFrame> branches;  // the top is the current parent segment
     GList<SRepeatEntry> repeat;     // the top is the innermost open loop
 
     STreeParse(const char* path, GMesh& mesh) : path(path), pos(0), mesh(mesh), shadeDefined(0), trunkDefined(0), part(-1)
     {
-        A.Tag = -1;
-        B.Tag = -1;
-        repeat.PushBack({1, 1, 0, FALSE});
+        bark.Tag = -1;
+        leaves.Tag = -1;
+        repeat.PushBack({1, 1, 0, kRepeatBlock});
     }
 
     [[noreturn]] void Fatal(const char* format)
@@ -344,18 +345,18 @@ void STreeParse::Trunk()
     s.continued = 0;
     s.Setup();
     branches.PushBack(s);
-    A.AddTube(s.start4, s.quat0, s.end4, s.quat1, subw, subh);
-    // Welded by position only so the noise moves coincident points as one; each corner gets
-    // its own texture coordinates back, or the seam column would lose its u = 1 side.
+    bark.AddTube(s.start4, s.quat0, s.end4, s.quat1, subw, subh);
+    // Welded by position only so the noise moves coincident points as one; unwelding alone would
+    // give the seam's u = 1 corners the u = 0 of their survivor, so each corner gets its own back.
     GArray<Vec2> tex;
-    tex.Resize(A.Indices.Size());
-    for (u32 i = 0; i < A.Indices.Size(); i++)
-        tex[i] = A.Vertices[A.Indices[i]].Tex;
-    A.Weld(false);
-    A.ApplyNoise({0, 0, 0}, ext, basepush, {0, 0, 0}, nsScale);
-    A.Unweld();
-    for (u32 i = 0; i < A.Vertices.Size(); i++)
-        A.Vertices[i].Tex = tex[i];
+    tex.Resize(bark.Indices.Size());
+    for (u32 i = 0; i < bark.Indices.Size(); i++)
+        tex[i] = bark.Vertices[bark.Indices[i]].Tex;
+    bark.Weld(false);
+    bark.ApplyNoise({0, 0, 0}, ext, basepush, {0, 0, 0}, nsScale);
+    bark.Unweld();
+    for (u32 i = 0; i < bark.Vertices.Size(); i++)
+        bark.Vertices[i].Tex = tex[i];
     Outline("TRUNK");
 }
 
@@ -398,7 +399,7 @@ void STreeParse::Branch(s32 afterKeyword)
     // The marker is the last character of the line before; a pass of a chain jumps back to it.
     s32 marker = afterKeyword;
     F_PrevLine(text, marker);
-    bool reparse = repeat.Top().BranchRep == TRUE && marker == repeat.Top().position;
+    bool reparse = repeat.Top().BranchRep == kBranchChain && marker == repeat.Top().position;
     // A chain pass without a segment would let its branch_end pop one too many.
     if (count < 0 || (reparse && count < 1))
         Fatal("Tree generator: loop count out of range, file %s\n");
@@ -407,7 +408,7 @@ void STreeParse::Branch(s32 afterKeyword)
     if (reparse)
         sub = 0;
     else
-        repeat.PushBack({count, count, marker, TRUE});
+        repeat.PushBack({count, count, marker, kBranchChain});
 
     SSegmentFrame s = SSegmentFrame::Inherit(parent);
     s.rot2 = orient.Angles(s.rot);
@@ -429,7 +430,7 @@ void STreeParse::Branch(s32 afterKeyword)
     s.end = s.start + dir * length;
     s.Setup();
     branches.PushBack(s);
-    A.AddTube(s.start4, s.quat0, s.end4, s.quat1, s.sides, subh);
+    bark.AddTube(s.start4, s.quat0, s.end4, s.quat1, s.sides, subh);
     Outline(sub != 0 ? "subbranch" : "branch");
 }
 
@@ -471,7 +472,7 @@ void STreeParse::Leaf()
         Vec3 Y = Rotated(angles, {0, 1, 0});
         Vec3 N = -Z;
         Vec3 p = Vec3_Lerp(parent.start, parent.end, heightq) - N * (depthq * exty);
-        B.AddLeaf(p, N, Y, extx, exty);
+        leaves.AddLeaf(p, N, Y, extx, exty);
         Outline("leaf");
         if (count <= 1 || i + 1 >= count)
             return;
@@ -484,20 +485,20 @@ void STreeParse::Repeat()
         Fatal("Tree generator: 'repeat' used before 'trunk', file %s\n");
     int count = 1;
     ReadPairs(F_IsAlpha, [&](const GString& name) {
-        if (name != "count")
+        if (name != "count")  // "Rock generator" is the system's own text, kept as it stands
             Fatal("Rock generator: unknown 'repeat' parameter, file %s\n");
         count = Loops(Ceil(Drawn()));
     });
     if (count < 1)
         Fatal("Tree generator: loop count out of range, file %s\n");
-    repeat.PushBack({count, count, pos, FALSE});
+    repeat.PushBack({count, count, pos, kRepeatBlock});
 }
 
 void STreeParse::LoopEnd(bool closesChain)
 {
     if (repeat.count == 1)
         Fatal("Tree generator: more repeat/branch ends than repeats/branches, file %s\n");
-    C_CHECK(repeat.Top().BranchRep == TRUE);
+    C_CHECK_TEXT(repeat.Top().BranchRep == kBranchChain, "repeat.Top().BranchRep == TRUE");
     SRepeatEntry& loop = repeat.Top();
     // A second branch_repend after the chain's last pass would jump back for ever.
     if (!closesChain && loop.remaining <= 0)
@@ -516,7 +517,7 @@ void STreeParse::LoopEnd(bool closesChain)
     }
     const SSegmentFrame& last = branches.Top();
     if (!last.continued)
-        A.AddEndCap(last.end4, last.quat1, last.sides);
+        bark.AddEndCap(last.end4, last.quat1, last.sides);
     for (int i = 0; i < loop.count; i++)
         branches.Remove(branches.last);
     repeat.Remove(repeat.last);
@@ -526,7 +527,7 @@ void STreeParse::RepeatEnd()
 {
     if (repeat.count == 1)
         Fatal("Tree generator: more repeat/branch ends than repeats/branches, file %s\n");
-    C_CHECK(repeat.Top().BranchRep == FALSE);
+    C_CHECK_TEXT(repeat.Top().BranchRep == kRepeatBlock, "repeat.Top().BranchRep == FALSE");
     SRepeatEntry& loop = repeat.Top();
     loop.remaining--;
     if (loop.remaining != 0)
@@ -537,17 +538,17 @@ void STreeParse::RepeatEnd()
 
 void STreeParse::Finish()
 {
-    if (A.Vertices.Size())
+    if (bark.Vertices.Size())
     {
-        A.Weld(true);
-        A.ComputeNormals();
-        A.AppendToMesh(mesh, 0);
+        bark.Weld(true);
+        bark.ComputeNormals();
+        bark.AppendToMesh(mesh, 0);
     }
-    if (B.Vertices.Size())
+    if (leaves.Vertices.Size())
     {
-        B.Weld(true);
-        B.ComputeNormals();
-        B.AppendToMesh(mesh, 1);
+        leaves.Weld(true);
+        leaves.ComputeNormals();
+        leaves.AppendToMesh(mesh, 1);
     }
 }
 

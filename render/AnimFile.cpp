@@ -15,18 +15,11 @@ static float ReadFloat(FByteReader& reader)
     return value;
 }
 
-static u32 ReadU32(FByteReader& reader)
-{
-    u32 value = 0;
-    FArchive::SerializeBE32(reader, value);
-    return value;
-}
-
 // One track record into out; the track's keys are checked against length.
 static EAnimFileStatus ReadTrack(FByteReader& reader, float length, GString& bone, GAnimTrack& out)
 {
     FArchive::SerializeString(reader, bone);
-    u32 keyCount = ReadU32(reader);
+    u32 keyCount = F_ReadBE32(reader);
     if (reader.Overrun())
         return ANIMFILE_TRUNCATED;
     if (keyCount == 0)
@@ -63,7 +56,7 @@ EAnimFileStatus Anim_ParseFile(GArray<u8>& bytes, GAnimation& out)
     if (reader.Overrun() || memcmp(magic, "ANFL", 4) != 0)
         return ANIMFILE_BAD_MAGIC;
     out.Length = ReadFloat(reader);
-    u32 trackCount = ReadU32(reader);
+    u32 trackCount = F_ReadBE32(reader);
     if (reader.Overrun())
         return ANIMFILE_TRUNCATED;
     if (!(out.Length > 0.0f) || !std::isfinite(out.Length))

@@ -1,5 +1,5 @@
-#include "Draw2D.h"
-#include "Camera.h"
+#include "render/Draw2D.h"
+#include "render/Camera.h"
 
 #include <GL/glew.h>
 #include <cmath>

@@ -1,174 +1,62 @@
-#include "FileDialog.h"
-#include "GLFont.h"
-#include "GameShader.h"
+#include "render/FileDialog.h"
 #include "core/Events.h"
 #include "core/IGame.h"
 #include "core/InputAction.h"
 #include "core/Platform.h"
 #include "core/Vector.h"
+#include "render/GLFont.h"
+#include "render/GameShader.h"
 
 #include <GL/glew.h>
-#include <cerrno>
 #include <climits>
 #include <cstring>
-#include <dirent.h>
-#include <sys/stat.h>
 
 static const char* const kFailure = "C_SysFileOpen error\n";
-
-bool C_IsStorablePath(const char* path)
-{
-    G_ASSERT(path);
-    if (!path[0])
-        return false;
-    for (const char* p = path; *p; p++)
-        if ((u8)*p <= ' ' || (u8)*p > '~')
-            return false;
-    return true;
-}
-
-// The components of an absolute path with "." dropped and ".." applied.
-static void SplitPath(const char* path, GArray<GString>& out)
-{
-    const char* p = path;
-    while (*p)
-    {
-        while (*p == '/')
-            p++;
-        const char* end = p;
-        while (*end && *end != '/')
-            end++;
-        u32 n = (u32)(end - p);
-        if (n == 2 && p[0] == '.' && p[1] == '.')
-        {
-            if (out.Size() > 0)
-                out.RemoveRange(out.Size() - 1, out.Size() - 1);
-        }
-        else if (n > 0 && !(n == 1 && p[0] == '.'))
-        {
-            GString part;
-            part.Resize(n);
-            memcpy(part.data, p, n);
-            out.Insert(out.Size(), part);
-        }
-        p = end;
-    }
-}
-
-static void AppendText(GString& s, const char* text)
-{
-    GString t(text);
-    s += t;
-}
-
-// Appends part to a '/'-separated path.
-static void AppendPart(GString& path, const GString& part)
-{
-    if (path.Size() > 0)
-        AppendText(path, "/");
-    path += part;
-}
-
-bool C_RelativePath(const char* from, const char* to, GString& out)
-{
-    G_ASSERT(from && to);
-    if (from[0] != '/' || to[0] != '/')
-        return false;
-    GArray<GString> base, target;
-    SplitPath(from, base);
-    SplitPath(to, target);
-    u32 common = 0;
-    while (common < base.Size() && common < target.Size() && base[common] == target[common])
-        common++;
-    GString rel;
-    GString up("..");
-    for (u32 i = common; i < base.Size(); i++)
-        AppendPart(rel, up);
-    for (u32 i = common; i < target.Size(); i++)
-        AppendPart(rel, target[i]);
-    if (rel.Size() == 0)
-        return false;
-    out = rel;
-    return true;
-}
-
-static bool IsModelFile(const char* folder, const char* name)
-{
-    size_t n = strlen(name);
-    if (n <= 4 || strcmp(name + n - 4, ".mdd") != 0 || !C_IsStorablePath(name))
-        return false;
-    GString path(folder);
-    AppendText(path, "/");
-    AppendText(path, name);
-    struct stat info;
-    return stat(path.data, &info) == 0 && S_ISREG(info.st_mode);
-}
-
-bool C_ListModelFiles(const char* folder, GArray<GString>& out)
-{
-    G_ASSERT(folder);
-    out.Resize(0);
-    DIR* dir = opendir(folder);
-    if (!dir)
-        return errno == ENOENT;
-    while (const dirent* entry = readdir(dir))
-    {
-        if (!IsModelFile(folder, entry->d_name))
-            continue;
-        GString name(entry->d_name);
-        u32 at = out.Size();
-        while (at > 0 && name < out[at - 1])
-            at--;
-        out.Insert(at, name);
-    }
-    closedir(dir);
-    return true;
-}
 
 // Keeps the highlighted row inside the visible rows.
 static void Scroll(SFilePicker& picker)
 {
-    if (picker.selected < picker.first)
-        picker.first = picker.selected;
-    if (picker.selected >= picker.first + PICKER_ROWS)
-        picker.first = picker.selected - PICKER_ROWS + 1;
+    if (picker.Selected < picker.First)
+        picker.First = picker.Selected;
+    if (picker.Selected >= picker.First + PICKER_ROWS)
+        picker.First = picker.Selected - PICKER_ROWS + 1;
 }
 
 static int HandleKey(SFilePicker& picker, SDLKey key)
 {
-    s32 count = (s32)picker.files.Size();
+    s32 count = (s32)picker.Files.Size();
     switch (key)
     {
     case SDLK_UP:
-        if (picker.selected > 0)
-            picker.selected--;
+        if (picker.Selected > 0)
+            picker.Selected--;
         break;
     case SDLK_DOWN:
-        if (picker.selected + 1 < count)
-            picker.selected++;
+        if (picker.Selected + 1 < count)
+            picker.Selected++;
         break;
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
-        return count > 0 ? Picker_Chosen : Picker_Open;
+        return count > 0 ? PICKER_CHOSEN : PICKER_OPEN;
     case SDLK_ESCAPE:
-        return Picker_Cancelled;
+        return PICKER_CANCELLED;
     default:
         break;
     }
     Scroll(picker);
-    return Picker_Open;
+    return PICKER_OPEN;
 }
 
 static int HandleClick(SFilePicker& picker, float x, float y)
 {
     if (x < PICKER_LIST_LEFT || x > PICKER_LIST_RIGHT || y < PICKER_LIST_TOP)
-        return Picker_Open;
+        return PICKER_OPEN;
     s32 row = (s32)((y - PICKER_LIST_TOP) / PICKER_ROW_HEIGHT);
-    s32 index = picker.first + row;
-    if (row >= PICKER_ROWS || index >= (s32)picker.files.Size())
-        return Picker_Open;
-    picker.selected = index;
-    return Picker_Chosen;
+    s32 index = picker.First + row;
+    if (row >= PICKER_ROWS || index >= (s32)picker.Files.Size())
+        return PICKER_OPEN;
+    picker.Selected = index;
+    return PICKER_CHOSEN;
 }
 
 int Picker_HandleEvent(SFilePicker& picker, const SDL_Event& event)
@@ -177,20 +65,20 @@ int Picker_HandleEvent(SFilePicker& picker, const SDL_Event& event)
     {
     case SDL_QUIT:
         g_QuitRequested = 1;
-        return Picker_Cancelled;
+        return PICKER_CANCELLED;
     case SDL_KEYDOWN:
         if (C_IsQuitKey(event.key))
         {
             g_QuitRequested = 1;
-            return Picker_Cancelled;
+            return PICKER_CANCELLED;
         }
         return HandleKey(picker, event.key.keysym.sym);
     case SDL_MOUSEBUTTONDOWN:
         if (event.button.button == SDL_BUTTON_LEFT)
             return HandleClick(picker, (float)event.button.x, (float)event.button.y);
-        return Picker_Open;
+        return PICKER_OPEN;
     default:
-        return Picker_Open;
+        return PICKER_OPEN;
     }
 }
 
@@ -250,18 +138,18 @@ static void DrawPicker(const SFilePicker& picker, u32 program)
     float left = PICKER_LIST_LEFT, right = PICKER_LIST_RIGHT;
     g_Font->DrawText("Choose a model file", white, 0, left, right, 24, 50, 24);
     g_Font->DrawText("Up, Down: move    Enter or click: open    Esc: cancel", grey, 0, left, right, 60, 80, 14);
-    if (picker.files.Size() == 0)
+    if (picker.Files.Size() == 0)
         g_Font->DrawText("No model files in Data/Models/", grey, 0, left, right, PICKER_LIST_TOP,
                          PICKER_LIST_TOP + PICKER_ROW_HEIGHT, 18);
     for (s32 row = 0; row < PICKER_ROWS; row++)
     {
-        s32 index = picker.first + row;
-        if (index >= (s32)picker.files.Size())
+        s32 index = picker.First + row;
+        if (index >= (s32)picker.Files.Size())
             break;
         float top = PICKER_LIST_TOP + (float)row * PICKER_ROW_HEIGHT;
-        bool highlighted = index == picker.selected;
+        bool highlighted = index == picker.Selected;
         GString line;
-        line.Format(300, "%s%s", highlighted ? "> " : "  ", picker.files[(u32)index].data);
+        line.Format(300, "%s%s", highlighted ? "> " : "  ", picker.Files[(u32)index].data);
         g_Font->DrawText(line.data, highlighted ? hot : white, FONT_SINGLE_LINE, left, right, top,
                          top + PICKER_ROW_HEIGHT, 18);
     }
@@ -305,7 +193,7 @@ static int RunPicker(SFilePicker& picker)
         while (SDL_PollEvent(&event))
         {
             int result = Picker_HandleEvent(picker, event);
-            if (result != Picker_Open)
+            if (result != PICKER_OPEN)
                 return result;
         }
         SDL_Delay(10);
@@ -316,7 +204,7 @@ int C_SysFileOpen(const char* initialDir, char* buffer, u32 bufferSize)
 {
     G_ASSERT(initialDir && buffer && bufferSize > 0);
     SFilePicker picker;
-    if (!C_ListModelFiles(initialDir, picker.files) || !SDL_GetVideoSurface() || !g_Font || !g_Font->loaded ||
+    if (!C_ListModelFiles(initialDir, picker.Files) || !SDL_GetVideoSurface() || !g_Font || !g_Font->loaded ||
         !g_ShaderManager)
         C_ShowErrorAndExit(kFailure);
     SPickerSaved saved;
@@ -325,12 +213,12 @@ int C_SysFileOpen(const char* initialDir, char* buffer, u32 bufferSize)
     RestoreState(saved);
     ResyncInput();
     buffer[0] = 0;
-    if (result != Picker_Chosen)
+    if (result != PICKER_CHOSEN)
         return 0;
     GString path(initialDir);
     if (path.Size() == 0 || path[path.Size() - 1] != '/')
-        AppendText(path, "/");
-    path += picker.files[(u32)picker.selected];
+        path += GString("/");
+    path += picker.Files[(u32)picker.Selected];
     if (path.Size() >= bufferSize)
         C_ShowErrorAndExit(kFailure);
     memcpy(buffer, path.data, path.Size() + 1);
@@ -344,7 +232,7 @@ int C_ChooseModelFile(GString& out)
     if (!C_GetWorkingDir(cwd))
         C_ShowErrorAndExit(kFailure);
     GString folder(cwd);
-    AppendText(folder, "/Data/Models/");
+    folder += GString("/Data/Models/");
     char selection[PATH_MAX + 1];
     if (!C_SysFileOpen(folder.data, selection, sizeof(selection)))
         return 0;

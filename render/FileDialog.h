@@ -16,6 +16,7 @@
  */
 #pragma once
 #include "core/GTemplate.h"
+#include "core/Platform.h"
 
 #include <SDL/SDL.h>
 
@@ -27,28 +28,20 @@
 
 enum EPickerResult
 {
-    Picker_Open = 0,       // still choosing
-    Picker_Chosen = 1,     // the highlighted file was chosen
-    Picker_Cancelled = 2,  // closed without a choice
+    PICKER_OPEN = 0,       // still choosing
+    PICKER_CHOSEN = 1,     // the highlighted file was chosen
+    PICKER_CANCELLED = 2,  // closed without a choice
 };
 
 struct SFilePicker
 {
-    GArray<GString> files;  // names of the listed files, sorted byte-wise
-    s32 selected;           // the highlighted file
-    s32 first;              // the file shown in the first visible row
+    GArray<GString> Files;  // names of the listed files, sorted byte-wise
+    s32 Selected;           // the highlighted file
+    s32 First;              // the file shown in the first visible row
 
-    SFilePicker() : selected(0), first(0) {}
+    SFilePicker() : Selected(0), First(0) {}
 };
 
-// True for a non-empty path of printable ASCII bytes without a blank.
-bool C_IsStorablePath(const char* path);
-// The path of `to` relative to the folder `from`, both absolute: '/' separated,
-// with ".." where needed and no "./"; false when either is not absolute or they are the same.
-bool C_RelativePath(const char* from, const char* to, GString& out);
-// Fills out with the storable names of the *.mdd regular files in folder,
-// sorted byte-wise; false when the folder exists but cannot be read.
-bool C_ListModelFiles(const char* folder, GArray<GString>& out);
 // Applies one event to the picker; returns an EPickerResult.
 int Picker_HandleEvent(SFilePicker& picker, const SDL_Event& event);
 

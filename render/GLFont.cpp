@@ -1,5 +1,5 @@
-#include "GLFont.h"
-#include "Texture.h"
+#include "render/GLFont.h"
+#include "render/Texture.h"
 
 #include <GL/glew.h>
 #include <cmath>
@@ -189,8 +189,11 @@ u32 GLFont::Layout(const char* text, u32 colour, int flags, float left, float ri
     scale = base * size / 15.0f;
     float fit = floorf((bottom - top) / (15.0f * scale));
     u32 maxLines = (flags & FONT_SINGLE_LINE) ? 1 : fit >= (float)kMaxLines ? kMaxLines : fit >= 1.0f ? (u32)fit : 0;
+    // A box lower than one line still takes one unless the fit is strict; one whose bottom
+    // lies above its top takes none.
+    bool inverted = !(flags & FONT_SINGLE_LINE) && fit < 0.0f;
     u32 lines = 0;
-    if (maxLines > 0 || !(flags & FONT_STRICT_FIT))
+    if (!inverted && (maxLines > 0 || !(flags & FONT_STRICT_FIT)))
     {
         lines = BreakLines(text, flags, right - left, maxLines > 0 ? maxLines : 1);
         BuildQuads(colour, flags, left, right, top, bottom, lines);

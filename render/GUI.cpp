@@ -1,7 +1,7 @@
-#include "GUI.h"
-#include "GLFont.h"
+#include "render/GUI.h"
 #include "core/Events.h"
 #include "core/Vector.h"
+#include "render/GLFont.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -66,8 +66,8 @@ Quat GAnimTrack::Sample(float t, bool loop) const
     if (a.Time == b.Time)
         return a.Value;
     float s = (at - a.Time) / (b.Time - a.Time);
-    // The tangents are plain lerps, a little short of unit length; slerp between quaternions
-    // that are not unit overshoots, so the curve would miss its end key and jump there.
+    // Deliberately unit-length tangents: the lerped ones fall a little short, and a slerp
+    // between non-unit quaternions overshoots, so the curve would miss its end key and jump.
     Quat out = Quat_Normalized(a.OutTangent), in = Quat_Normalized(b.InTangent);
     Quat p01 = Quat_Slerp(a.Value, out, s);
     Quat p12 = Quat_Slerp(out, in, s);

@@ -20,6 +20,8 @@
 #include "core/GMath.h"
 #include "core/GTemplate.h"
 
+// ---- tracks and animations, defined in render/GameAnim.cpp ----
+
 // One key of a track.
 struct GAnimKey
 {
@@ -65,27 +67,7 @@ float Anim_ClampTime(float t, float length);
 // a + (b - a) s per component, not normalised.
 Quat Anim_LerpQuat(const Quat& a, const Quat& b, float s);
 
-// ---- storage ----
-
-struct GAnimRecord
-{
-    GString Path;     // the file it was loaded from
-    GAnimation Anim;  // the animation; its address is the handle users get
-    s32 Refs;         // at least 1 while stored
-};
-
-extern GMap<GString, GAnimRecord*> g_AnimByName;   // path -> record, validated
-extern GMap<GAnimation*, GAnimRecord*> g_AnimByPtr; // handle -> the same record, validated
-
-// The stored animation of path with one more reference, loaded on first use;
-// a file that cannot be loaded is fatal.
-GAnimation* Anim_Load(const GString& path);
-// Drops one reference; the last one destroys the animation. A handle not stored is fatal.
-void Anim_Release(GAnimation* anim);
-// Frees both maps at exit; animations still referenced stay.
-void Anim_DestroyStorage();
-
-// ---- playback ----
+// ---- playback, defined in render/AnimPlayback.cpp ----
 
 struct GAnimChannel
 {
@@ -145,3 +127,24 @@ struct GAnimController
     // Releases every registered animation and empties everything.
     void Clear();
 };
+
+// ---- storage, defined in render/AnimStorage.cpp ----
+
+// The stored animation of path with one more reference, loaded on first use;
+// a file that cannot be loaded is fatal.
+GAnimation* Anim_Load(const GString& path);
+// Drops one reference; the last one destroys the animation. A handle not stored is fatal.
+void Anim_Release(GAnimation* anim);
+// Frees both maps at exit; animations still referenced stay.
+void Anim_DestroyStorage();
+
+// Storage internals: the record behind each handle, with its reference count.
+struct GAnimRecord
+{
+    GString Path;     // the file it was loaded from
+    GAnimation Anim;  // the animation; its address is the handle users get
+    s32 Refs;         // at least 1 while stored
+};
+
+extern GMap<GString, GAnimRecord*> g_AnimByName;   // path -> record, validated
+extern GMap<GAnimation*, GAnimRecord*> g_AnimByPtr; // handle -> the same record, validated

@@ -17,6 +17,8 @@
 #define MESH_LOD_COUNT 4   // levels of detail 0 to 3
 #define MESH_MAX_BONES 64  // size of the skinning-matrix array a draw hands to the shaders
 
+// ---- records and meshes, defined in render/GameMesh.cpp unless marked ----
+
 // One vertex, also the vertex buffer's layout (stride 52).
 struct SMeshVertex
 {
@@ -141,25 +143,13 @@ struct GMesh
     GArray<GSkinVertex> Skin;        // one per vertex when animated, else empty
     GArray<GMeshBone> Bones;         // skeleton of animated meshes; bone 0 is the root
 
+    // -- defined in render/GameMesh.cpp --
     GMesh();
     GMesh(const GMesh&) = delete;
     ~GMesh();
     // Copies everything, moves the copied bone links into this mesh's array, then BuildBuffers.
     GMesh& operator=(const GMesh& src);
-
     u32 GetPartCount() const { return Parts.Size(); }
-    // Loads the model descriptor at path (levels and buffers built); false when it
-    // cannot be read, its animated-mesh file fails or no part is made.
-    bool LoadFromFile(const char* path);
-    // One descriptor block at pos into block; false at the end or when it does not
-    // start with a "model" line. pos then stands at the next block or the end.
-    bool ReadModelBlock(const GString& text, s32& pos, GArray<GKeyValue>& block);
-    // Appends the part that block describes, from parts when animated (else imported
-    // from its model file); false when the import fails.
-    bool AddPartFromModel(const GArray<GKeyValue>& block, const GMap<GString, SMeshPartRange>* parts);
-    // Reads the animated-mesh file at path into mesh and its part ranges into parts;
-    // false when it cannot be read, its magic differs or a count is 0; damage is fatal.
-    static bool LoadAnimatedBinary(GMap<GString, SMeshPartRange>& parts, GMesh& mesh, const char* path);
     // Empties parts, geometry, skeleton and name (keeping the blocks) and deletes the buffers.
     void Clear();
     // Every part's points become the positions of its vertices.
@@ -169,25 +159,38 @@ struct GMesh
     bool GetTransformedBounds(const Mat4& m, AABB& out) const;
     // Distance along the world ray to the nearest triangle hit under world, or -1.0.
     float RayIntersect(const Ray& worldRay, const Mat4& world) const;
-
     // (Re)creates the six buffers and uploads vertices, skin and all four levels.
     void BuildBuffers();
     // Simplifies the level-0 list to ratio of its indices into level lod (1..3) and uploads it.
     void BuildLOD(u32 lod, u32 buffer, float ratio);
 
+    // -- defined in render/ModelDescriptor.cpp --
+    // Loads the model descriptor at path (levels and buffers built); false when it
+    // cannot be read, its animated-mesh file fails or no part is made.
+    bool LoadFromFile(const char* path);
+    // One descriptor block at pos into block; false at the end or when it does not
+    // start with a "model" line. pos then stands at the next block or the end.
+    bool ReadModelBlock(const GString& text, s32& pos, GArray<GKeyValue>& block);
+    // Appends the part that block describes, from parts when animated (else imported
+    // from its model file); false when the import fails.
+    bool AddPartFromModel(const GArray<GKeyValue>& block, const GMap<GString, SMeshPartRange>* parts);
+
+    // -- defined in render/MeshFile.cpp --
+    // Reads the animated-mesh file at path into mesh and its part ranges into parts;
+    // false when it cannot be read, its magic differs or a count is 0; damage is fatal.
+    static bool LoadAnimatedBinary(GMap<GString, SMeshPartRange>& parts, GMesh& mesh, const char* path);
+
 private:
     void DeleteBuffers();
 };
 
-// Storage record: the mesh and its reference count.
-struct GMeshRef
-{
-    GMesh* Mesh;  // owned
-    s32 Refs;     // at least 1 while stored
-};
+// Fatal, naming the mesh as name, unless its level-0 part runs tile its index list
+// and every part's indices stay inside its own vertices (MeshLOD_CheckRuns).
+void Mesh_CheckPartRuns(const GMesh& mesh, const GString& name);
 
-extern GMap<GString, GMeshRef*> g_MeshByName;  // path -> record, validated
-extern GMap<GMesh*, GMeshRef*> g_MeshByPtr;    // mesh -> the same record, validated
+// ---- storage, defined in render/MeshStorage.cpp ----
+
+struct GMeshRef;
 
 // The stored mesh of path with one more reference, loaded from its descriptor on
 // first use; a failed load is fatal ("Mesh failed to load: %s\n").
@@ -196,8 +199,15 @@ GMesh* Mesh_Load(const GString& path);
 void Mesh_Release(GMesh* mesh);
 // Stores a copy of src (levels and buffers built) under name with one reference.
 GMeshRef* Mesh_AddCopy(const GString& name, const GMesh& src);
-// Fatal, naming the mesh as name, unless its level-0 part runs tile its index list
-// and every part's indices stay inside its own vertices (MeshLOD_CheckRuns).
-void Mesh_CheckPartRuns(const GMesh& mesh, const GString& name);
 // Frees both maps at exit; meshes still referenced stay.
 void Mesh_DestroyStorage();
+
+// Storage internals: the record behind each stored mesh, with its reference count.
+struct GMeshRef
+{
+    GMesh* Mesh;  // owned
+    s32 Refs;     // at least 1 while stored
+};
+
+extern GMap<GString, GMeshRef*> g_MeshByName;  // path -> record, validated
+extern GMap<GMesh*, GMeshRef*> g_MeshByPtr;    // mesh -> the same record, validated

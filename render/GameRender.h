@@ -14,6 +14,7 @@
  * query the caller adds 1 to g_QueryStamp; a query marks every client it
  * examines with the stamp and so reports a client at most once. A client must
  * be removed before its index box changes and added again afterwards.
+ * The cell lists themselves are the index's own: render/SpatialIndex.h.
  */
 #pragma once
 #include "core/GMath.h"
@@ -23,6 +24,8 @@ struct GMesh;
 struct GAnimController;
 struct IRenderable;
 struct SSpatialNode;
+struct SSpatialCell;   // render/SpatialIndex.h
+struct SSpatialCells;  // render/SpatialIndex.h
 
 #define CLIENT_TYPE_MESH 5   // SMeshClient
 #define CLIENT_TYPE_LIGHT 8  // ILightClient
@@ -204,42 +207,6 @@ struct SSpatialNode
     void CollectAllLights(GArray<IRenderable*>& results);
 };
 
-// One cell's client list: a chain of entries in SSpatialCells::Entries, 0 ends it.
-struct SSpatialCell
-{
-    u32 First;  // first entry, 0 when the cell is empty
-    u32 Last;   // last entry, 0 when the cell is empty
-};
-
-struct SSpatialCellEntry
-{
-    IRenderable* Client;  // the listed client, null while the entry is free
-    u32 Next;             // next entry of the same cell (or of the free chain), 0 at the end
-};
-
-// The grid's cells. The cell block is zero-filled on allocation, so untouched
-// cells cost no memory until a client is linked into them.
-struct SSpatialCells
-{
-    SSpatialCell* Cells;                 // one per cell, x fastest, then y, then z
-    u32 Count;                           // number of cells
-    GArray<SSpatialCellEntry> Entries;   // entry 0 is unused
-    u32 FreeEntry;                       // first free entry, 0 when none
-
-    SSpatialCells();
-    ~SSpatialCells();
-    SSpatialCells(const SSpatialCells&) = delete;
-    SSpatialCells& operator=(const SSpatialCells&) = delete;
-
-    // count empty cells in place of the present ones.
-    void Allocate(u32 count);
-    void Free();
-    // Appends client at the end of cell's list.
-    void Append(SSpatialCell& cell, IRenderable* client);
-    // Unlinks the first entry of client from cell's list; false when it holds none.
-    bool Unlink(SSpatialCell& cell, IRenderable* client);
-};
-
 // What a ray pick collects.
 struct SPickState
 {
@@ -250,13 +217,15 @@ struct SPickState
 
 struct SSpatialGrid
 {
-    SSpatialCells Cells;  // the cell lists
+    SSpatialCells* Cells; // the cell lists, owned
     AABB Bounds;          // the indexed box
     float Dims[3];        // cells along x, y and z (whole numbers)
     SSpatialNode* Root;   // the octree, null before Init
 
     SSpatialGrid();
     ~SSpatialGrid();
+    SSpatialGrid(const SSpatialGrid&) = delete;
+    SSpatialGrid& operator=(const SSpatialGrid&) = delete;
 
     // Replaces cells and tree with empty ones over bounds (each axis at least 2
     // wide around its centre) with dims cells per axis.
@@ -270,6 +239,7 @@ struct SSpatialGrid
     // Frees the cells and deletes the tree.
     void Destroy();
 
+    // The index's own steps, open to its tests and benchmarks.
     // The cell of p, clamped into the grid; true when p lies inside (the maximum faces are outside).
     bool GetCellCoords(const Vec3& p, float out[3]) const;
     // The cell at whole-number coordinates k; beyond the cells is fatal.

@@ -174,6 +174,7 @@ static void CheckLink(GLuint program)
         glGetProgramInfoLog(program, length, nullptr, log);
         log[length] = 0;
         printf("%s\n", log);
+        // "PRORAM" is the system's own spelling of this message, kept as it stands.
         C_FatalError("-SHADER PRORAM LINK ERROR-\n%s\n", log);
     }
 }

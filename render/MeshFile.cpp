@@ -8,13 +8,6 @@ static const u32 kVertexBytes = 72;     // a vertex (52 bytes) and its skin reco
 static const u32 kPartMinBytes = 20;    // empty name and four numbers
 static const u32 kBoneMinBytes = 72;    // two empty names and 16 floats
 
-static u32 ReadU32(FByteReader& reader)
-{
-    u32 value = 0;
-    FArchive::SerializeBE32(reader, value);
-    return value;
-}
-
 static void ReadFloats(FByteReader& reader, float* out, u32 n)
 {
     for (u32 i = 0; i < n; i++)
@@ -27,7 +20,7 @@ static void ReadFloats(FByteReader& reader, float* out, u32 n)
 // A count that must be at least 1 and fit, with recordBytes per record, in what remains.
 static EMeshFileStatus ReadCount(FByteReader& reader, u32 recordBytes, u32& count)
 {
-    count = ReadU32(reader);
+    count = F_ReadBE32(reader);
     if (reader.Overrun())
         return MESHFILE_TRUNCATED;
     if (count == 0)
@@ -56,7 +49,7 @@ static EMeshFileStatus ReadGeometry(FByteReader& reader, GMesh& mesh)
         return status;
     mesh.Indices.Resize(nI);
     for (u32 i = 0; i < nI; i++)
-        mesh.Indices[i] = ReadU32(reader);
+        mesh.Indices[i] = F_ReadBE32(reader);
     return MESHFILE_OK;
 }
 
@@ -86,10 +79,10 @@ static EMeshFileStatus ReadParts(FByteReader& reader, const GMesh& mesh, GMap<GS
         GString name;
         FArchive::SerializeString(reader, name);
         SMeshPartRange r;
-        r.BaseVertex = ReadU32(reader);
-        r.FirstIndex = ReadU32(reader);
-        r.VertexCount = ReadU32(reader);
-        r.TriangleCount = ReadU32(reader);
+        r.BaseVertex = F_ReadBE32(reader);
+        r.FirstIndex = F_ReadBE32(reader);
+        r.VertexCount = F_ReadBE32(reader);
+        r.TriangleCount = F_ReadBE32(reader);
         if (reader.Overrun())
             return MESHFILE_TRUNCATED;
         if (!PartRangeFits(r, mesh))

@@ -24,6 +24,17 @@ GMesh* Mesh_Load(const GString& path)
     return record->Mesh;
 }
 
+// The path record was stored under; the mesh's own name may have changed since.
+static GString StoredName(const GMeshRef* record)
+{
+    GMapIterator<GString, GMeshRef*> it(g_MeshByName);
+    it.Begin();
+    while (it.current && it.current->value != record)
+        it.Next();
+    G_ASSERT(it.current);  // a record is in both maps or in neither
+    return it.current->key;
+}
+
 void Mesh_Release(GMesh* mesh)
 {
     GMapNode<GMesh*, GMeshRef*>* hit = g_MeshByPtr.Find(mesh);
@@ -33,7 +44,7 @@ void Mesh_Release(GMesh* mesh)
     GMeshRef* record = hit->value;
     if (--record->Refs > 0)
         return;
-    g_MeshByName.Erase(record->Mesh->Name);
+    g_MeshByName.Erase(StoredName(record));
     g_MeshByPtr.Erase(mesh);
     delete record->Mesh;
     delete record;

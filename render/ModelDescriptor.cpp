@@ -28,7 +28,10 @@ static void ReadPairs(const GString& text, s32& pos, GKeyValue& line)
     {
         GString key = F_ReadString(text, pos, F_IsAlpha);
         F_CheckChar(text, pos, '=');
-        // A blank or the line's end right after "=" is an empty value, not the next word.
+        // Blanks after "=" are skipped as the tokenizer skips them, but not the line's end:
+        // "=" with nothing after it on its line is an empty value, not the next line's word.
+        while (pos < (s32)text.Size() && (text[pos] == ' ' || text[pos] == '\t'))
+            pos++;
         GString value;
         if (pos < (s32)text.Size() && F_IsNameChar(text[pos]))
             value = F_ReadString(text, pos, F_IsNameChar);

@@ -5,7 +5,7 @@
  * by a search of the tree. Queries allocate nothing but the growth of the
  * results array.
  */
-#include "render/GameRender.h"
+#include "render/SpatialIndex.h"
 
 #include <cfloat>
 #include <cmath>
@@ -271,11 +271,12 @@ bool SSpatialCells::Unlink(SSpatialCell& cell, IRenderable* client)
 
 // ---- grid ----
 
-SSpatialGrid::SSpatialGrid() : Bounds{{0, 0, 0}, {0, 0, 0}}, Dims{0, 0, 0}, Root(nullptr) {}
+SSpatialGrid::SSpatialGrid() : Cells(new SSpatialCells), Bounds{{0, 0, 0}, {0, 0, 0}}, Dims{0, 0, 0}, Root(nullptr) {}
 
 SSpatialGrid::~SSpatialGrid()
 {
     Destroy();
+    delete Cells;
 }
 
 // Widens an axis narrower than 2 to 2 around its centre: a level of size 0
@@ -304,19 +305,19 @@ void SSpatialGrid::Init(const AABB& bounds, const float dims[3])
 
 void SSpatialGrid::SetDimensions(const float dims[3])
 {
-    Cells.Free();
+    Cells->Free();
     if (dims[0] == 0.0f && dims[1] == 0.0f && dims[2] == 0.0f)
         return;
     double count = trunc((double)(dims[0] * dims[1] * dims[2]));
     G_ASSERT(count >= 0.0 && count <= (double)UINT32_MAX);
-    Cells.Allocate((u32)count);
+    Cells->Allocate((u32)count);
     for (int a = 0; a < 3; a++)
         Dims[a] = dims[a];
 }
 
 void SSpatialGrid::Destroy()
 {
-    Cells.Free();
+    Cells->Free();
     delete Root;
     Root = nullptr;
 }
@@ -349,9 +350,9 @@ SSpatialCell& SSpatialGrid::GetCell(const float k[3])
 {
     s64 index = (s64)k[2] * (s64)(Dims[0] * Dims[1]) + (s64)k[1] * (s64)Dims[0] + (s64)k[0];
     u64 at = (u64)index;
-    u64 count = Cells.Count;
+    u64 count = Cells->Count;
     G_ASSERT(at < count);
-    return Cells.Cells[at];
+    return Cells->Cells[at];
 }
 
 void SSpatialGrid::AddClient(IRenderable* client)
@@ -374,7 +375,7 @@ void SSpatialGrid::AddClient(IRenderable* client)
     for (k[2] = c->CellMin[2]; k[2] <= c->CellMax[2]; k[2] += 1.0f)
         for (k[1] = c->CellMin[1]; k[1] <= c->CellMax[1]; k[1] += 1.0f)
             for (k[0] = c->CellMin[0]; k[0] <= c->CellMax[0]; k[0] += 1.0f)
-                Cells.Append(GetCell(k), c);
+                Cells->Append(GetCell(k), c);
 }
 
 void SSpatialGrid::RemoveClient(IRenderable* client)
@@ -391,7 +392,7 @@ void SSpatialGrid::RemoveClient(IRenderable* client)
         for (k[2] = c->CellMin[2]; k[2] <= c->CellMax[2]; k[2] += 1.0f)
             for (k[1] = c->CellMin[1]; k[1] <= c->CellMax[1]; k[1] += 1.0f)
                 for (k[0] = c->CellMin[0]; k[0] <= c->CellMax[0]; k[0] += 1.0f)
-                    if (!Cells.Unlink(GetCell(k), c))
+                    if (!Cells->Unlink(GetCell(k), c))
                         C_FatalError("RemoveClient: Spatial client not found in grid node list!\n");
     }
     c->InGrid = 0;
@@ -403,8 +404,8 @@ bool SSpatialGrid::VisitCell(const int c[3], u32 step, const Ray& ray, SPickStat
 {
     float k[3] = {(float)c[0], (float)c[1], (float)c[2]};
     const SSpatialCell& cell = GetCell(k);
-    for (u32 at = cell.First; at; at = Cells.Entries[at].Next)
-        if (!RayPickVisitor(step, ray, pick, Cells.Entries[at].Client))
+    for (u32 at = cell.First; at; at = Cells->Entries[at].Next)
+        if (!RayPickVisitor(step, ray, pick, Cells->Entries[at].Client))
             return false;
     return true;
 }

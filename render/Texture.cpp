@@ -15,16 +15,16 @@ u32 Tex_Load(const GString& path)
     if (hit)
     {
         GTextureRecord* record = hit->value;
-        record->refs++;
-        return record->id;
+        record->Refs++;
+        return record->Id;
     }
     GTextureRecord* record = new GTextureRecord{path, 0, 0};
-    record->id = Tex_LoadFile(path.data);
-    g_TexByName.Insert(record->name, record);
-    if (record->id)
-        g_TexById[record->id] = record;
-    record->refs++;
-    return record->id;
+    record->Id = Tex_LoadFile(path.data);
+    g_TexByName.Insert(record->Name, record);
+    if (record->Id)
+        g_TexById[record->Id] = record;
+    record->Refs++;
+    return record->Id;
 }
 
 void Tex_Release(u32 id)
@@ -35,10 +35,10 @@ void Tex_Release(u32 id)
     if (!hit)
         C_FatalError("Release: Texture %d doesn't exist in the storage\n", (int)id);
     GTextureRecord* record = hit->value;
-    record->refs--;
-    if (record->refs > 0)
+    record->Refs--;
+    if (record->Refs > 0)
         return;
-    g_TexByName.Erase(record->name);
+    g_TexByName.Erase(record->Name);
     g_TexById.Erase(id);
     delete record;
     GLuint name = id;
@@ -52,7 +52,7 @@ void Tex_AddRef(u32 id)
     GMapNode<u32, GTextureRecord*>* hit = g_TexById.Find(id);
     if (!hit)
         C_FatalError("AddRef: Texture %d doesn't exist in the storage", (int)id);
-    hit->value->refs++;
+    hit->value->Refs++;
 }
 
 u32 Tex_LoadFile(const char* path)

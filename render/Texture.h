@@ -12,16 +12,6 @@
 #pragma once
 #include "core/GTemplate.h"
 
-struct GTextureRecord
-{
-    GString name;  // the path it was loaded from, byte for byte
-    s32 refs;      // reference count; the record lives while it is above 0
-    u32 id;        // the GL texture name, 0 when the image could not be loaded
-};
-
-extern GMap<GString, GTextureRecord*> g_TexByName;  // path -> record
-extern GMap<u32, GTextureRecord*> g_TexById;        // GL name -> record, real names only
-
 // The stored texture of path (loaded on first use); 0 when the image cannot be loaded.
 u32 Tex_Load(const GString& path);
 // Drops one reference; the last one deletes the texture.
@@ -38,3 +28,14 @@ u32 Tex_CreateFromPixels(s32 width, s32 height, const u8* pixels);
 int Tex_CopyImagePixels(s32& width, s32& height, u8*& pixels, u32* image);
 // Turns GL_TEXTURE_2D off on units 0 to 7; unit 7 is left active.
 void Tex_DisableUnits();
+
+// Storage internals: the record behind each stored texture, with its reference count.
+struct GTextureRecord
+{
+    GString Name;  // the path it was loaded from, byte for byte
+    s32 Refs;      // reference count; the record lives while it is above 0
+    u32 Id;        // the GL texture name, 0 when the image could not be loaded
+};
+
+extern GMap<GString, GTextureRecord*> g_TexByName;  // path -> record
+extern GMap<u32, GTextureRecord*> g_TexById;        // GL name -> record, real names only

@@ -93,7 +93,7 @@ CLevel::CLevel()
     : EditMode(0), Terrain(nullptr), PostProcessProgram(0), SunTexture(0), SunFlareTexture(0), ShadowProgram(0),
       Spatial(nullptr), EditorCamPos{0, 0, 200}, EditorCamPrevPos{0, 0, 200}, EditorCamYaw(0),
       EditorCamPitch(C_PI / 2), PanelRow(0), BrushSize(50), BrushCurve(1), BrushStrength(20), BrushDownOffset(5),
-      BrushUse3D(1)
+      BrushUse3D(1), TerrainSculpted(0)
 {
     Spatial = new SSpatialGrid();
     SunTexture = Tex_Load("Data/Textures/FX/Sun.png");

@@ -58,6 +58,8 @@ public:
     s32 BrushUse3D;                        // 1: brushes measure 3-D distance
     GString ChosenMeshPath;                // descriptor chosen for mesh placement
     GArray<IRenderable*> Selection;        // the editor's selection
+    s32 TerrainSculpted;                   // 1 once the editor's brush changed the terrain's heights
+    GString SavedFiles;                    // the files the last successful save wrote, ", "-separated
 
     CLevel();
     ~CLevel();
@@ -85,7 +87,9 @@ public:
     int LoadSourceLevel(const char* path);
     // The file's settings and entity records into settings and defs; every failure is fatal.
     static int ReadLevelFile(const char* path, SLevelSettings& settings, GArray<SEntityDef>& defs);
-    // Writes g_Level to LEVEL_SAVE_PATH; 1 on success, 0 on any failure.
+    // Writes g_Level to LEVEL_SAVE_PATH, and with a sculpted terrain its heights
+    // (LEVEL_SAVE_HEIGHTMAP) and description (LEVEL_SAVE_TERRAIN) first, each
+    // file replaced whole; 1 on success (SavedFiles names them), 0 on any failure.
     int SaveSourceLevel();
     static int ReadSettingsRecord(const GString& word, SLevelSettings& settings, const GString& text, s32& pos);
     static int ReadEntityRecord(const GString& word, GArray<SEntityDef>& defs, const GString& text, s32& pos);
@@ -118,12 +122,21 @@ public:
     void DrawMenu();
     void UpdateEditorCamera();
     void SetupEditorView(float alpha);
+    // The selection (editor/Selection.cpp): mode 0 replaces, > 0 adds, < 0 removes.
+    void ModifySelection(IRenderable* client, int mode);
+    // The nearest client of the last ray pick; mode 0 empties the selection first.
+    void SelectPicked(int mode);
+    // The clients of the index inside the six planes.
+    void SelectInVolume(const Plane planes[6], int mode);
 };
 
 // The gravity frame of the settings: Quat_FromEuler(Gravity_Angle, Gravity_Pitch - pi, 0).
 Quat Level_GravityFrame(const SLevelSettings& settings);
 // From the scene towards the sun: the light's angles turned by the gravity frame.
 Vec3 Level_LightDirection(const SLevelSettings& settings);
+// The terrain's heights as an 8-bit grey PNG of its size and row layout, each
+// rounded to the nearest of the 256 levels; 0 when it has no heights.
+int Level_EncodeHeightmap(const CTerrain& terrain, GArray<u8>& out);
 // Sun and flare colour: the square root of each light colour component, alpha 1.
 Vec4 Level_SunColor(const Vec3& lightColor);
 

@@ -6,12 +6,19 @@
  *
  * The writer replaces the editor's level file only once the whole text has
  * been written and closed: it writes a temporary file beside it and renames it.
+ * With a sculpted terrain it also writes the heights as an 8-bit grey PNG and
+ * a terrain description naming it and the terrain's four detail textures, and
+ * the level's terrain record names that description; all files are written to
+ * temporary files before any is renamed.
  */
 #include "world/GameLevel.h"
 #include "core/Error.h"
 #include "core/TextReader.h"
 #include "render/GameMesh.h"
+#include "world/GameTerrain.h"
 
+#include <IL/il.h>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -220,31 +227,154 @@ void CLevel::WriteEntityRecords(GString& out) const
     }
 }
 
-// Writes text to path through path + ".tmp", renamed over path once written and
-// closed; on any failure the temporary file is removed and path is untouched.
-static int Level_WriteFileWhole(const char* path, const GString& text)
+// Bytes to be written to a file: the file, its contents, its temporary name.
+struct SSaveFile
 {
+    const char* path = nullptr;
+    GArray<u8> bytes;
     GString temp;
-    temp.Format(1024, "%s.tmp", path);
-    FILE* f = fopen(temp.data, "w");
+};
+
+// Writes the bytes to path + ".tmp"; on failure nothing is left behind.
+static bool Level_WriteTemp(SSaveFile& file)
+{
+    file.temp.Format(1024, "%s.tmp", file.path);
+    FILE* f = fopen(file.temp.data, "wb");
     if (!f)
-        return 0;
-    bool written = fwrite(text.data, 1, text.Size(), f) == text.Size();
+        return false;
+    u32 size = file.bytes.Size();
+    bool written = size == 0 || fwrite(file.bytes.data, 1, size, f) == size;
     written = fflush(f) == 0 && written;
     written = fclose(f) == 0 && written;
-    if (written && rename(temp.data, path) == 0)
-        return 1;
-    remove(temp.data);
-    return 0;
+    if (!written)
+        remove(file.temp.data);
+    return written;
+}
+
+// Replaces every file whole: all are written to temporary files beside them
+// first, then renamed over them; a failure before the renames removes the
+// temporary files and leaves every file untouched.
+static int Level_WriteFilesWhole(SSaveFile* files, u32 count)
+{
+    for (u32 i = 0; i < count; i++)
+    {
+        if (Level_WriteTemp(files[i]))
+            continue;
+        for (u32 j = 0; j < i; j++)
+            remove(files[j].temp.data);
+        return 0;
+    }
+    for (u32 i = 0; i < count; i++)
+    {
+        if (rename(files[i].temp.data, files[i].path) == 0)
+            continue;
+        for (u32 j = i; j < count; j++)
+            remove(files[j].temp.data);
+        return 0;
+    }
+    return 1;
+}
+
+static void Level_SetBytes(GArray<u8>& bytes, const char* data, u32 size)
+{
+    bytes.Resize(size);
+    if (size)
+        memcpy(bytes.data, data, size);
+}
+
+// The four detail texture paths of the terrain description at path; false when it cannot be read.
+static bool Level_ReadDetailPaths(const char* path, GString details[4])
+{
+    FILE* f = fopen(path, "r");
+    if (!f)
+        return false;
+    char word[256];
+    bool read = fscanf(f, "%255s", word) == 1;
+    for (int i = 0; read && i < 4; i++)
+    {
+        read = fscanf(f, "%255s", word) == 1;
+        details[i] = word;
+    }
+    fclose(f);
+    return read;
+}
+
+int Level_EncodeHeightmap(const CTerrain& terrain, GArray<u8>& out)
+{
+    u32 count = terrain.Width * terrain.Height;
+    if (count == 0 || terrain.heights.Size() != count)
+        return 0;
+    GArray<u8> grey;
+    grey.Resize(count);
+    for (u32 k = 0; k < count; k++)
+    {
+        float level = floorf(terrain.heights[k] * 255.0f + 0.5f);
+        grey[k] = (u8)(level < 0.0f ? 0.0f : level > 255.0f ? 255.0f : level);
+    }
+    ILuint image;
+    ilGenImages(1, &image);
+    ilBindImage(image);
+    int done = ilTexImage(terrain.Width, terrain.Height, 1, 1, IL_LUMINANCE, IL_UNSIGNED_BYTE, grey.data);
+    if (done)
+    {
+        // Row 0 stays the file's first row, as the terrain reads it.
+        ilRegisterOrigin(IL_ORIGIN_UPPER_LEFT);
+        out.Resize(count * 2 + 65536);
+        ILuint size = ilSaveL(IL_PNG, out.data, out.Size());
+        out.Resize(size);
+        done = size > 0;
+    }
+    ilDeleteImages(1, &image);
+    return done;
 }
 
 int CLevel::SaveSourceLevel()
 {
+    SSaveFile files[3];
+    u32 count = 0;
+    SLevelSettings settings = Settings;
+    bool sculpted = TerrainSculpted && Terrain && Terrain->Width > 0;
+    if (sculpted)
+    {
+        GString details[4];
+        if (!Level_ReadDetailPaths(Terrain->name.data, details))
+        {
+            printf("Level save: terrain description \"%s\" cannot be read\n", Terrain->name.data);
+            return 0;
+        }
+        files[0].path = LEVEL_SAVE_HEIGHTMAP;
+        if (!Level_EncodeHeightmap(*Terrain, files[0].bytes))
+            return 0;
+        GString description;
+        description.Format(2048, "%s\n%s\n%s\n%s\n%s\n", LEVEL_SAVE_HEIGHTMAP, details[0].data, details[1].data,
+                           details[2].data, details[3].data);
+        files[1].path = LEVEL_SAVE_TERRAIN;
+        Level_SetBytes(files[1].bytes, description.data, description.Size());
+        settings.TerrainFile = LEVEL_SAVE_TERRAIN;
+        count = 2;
+    }
     GString out = "KVMF\n";
-    WriteSettingsRecords(Settings, out);
+    WriteSettingsRecords(settings, out);
     StoreEntityDefs();
     WriteEntityRecords(out);
-    return Level_WriteFileWhole(LEVEL_SAVE_PATH, out);
+    files[count].path = LEVEL_SAVE_PATH;
+    Level_SetBytes(files[count].bytes, out.data, out.Size());
+    count++;
+    if (!Level_WriteFilesWhole(files, count))
+        return 0;
+    if (sculpted)
+    {
+        Settings.TerrainFile = LEVEL_SAVE_TERRAIN;
+        Terrain->name = LEVEL_SAVE_TERRAIN;
+    }
+    SavedFiles = "";
+    for (u32 i = 0; i < count; i++)
+    {
+        if (i)
+            SavedFiles += ", ";
+        SavedFiles += files[i].path;
+    }
+    return 1;
 }
 
 void CLevel::ClearEntityDefs()

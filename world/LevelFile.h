@@ -7,7 +7,9 @@
 #include "core/Vector.h"
 #include "world/Entity.h"
 
-#define LEVEL_SAVE_PATH "Data/Levels/_TmpSkelvarn.kvm"  // the editor's level file
+#define LEVEL_SAVE_PATH "Data/Levels/_TmpSkelvarn.kvm"        // the editor's level file
+#define LEVEL_SAVE_HEIGHTMAP "Data/Levels/_TmpSkelvarn.png"   // its sculpted heights, 8-bit grey
+#define LEVEL_SAVE_TERRAIN "Data/Levels/_TmpSkelvarn.trn"     // its terrain description
 
 // The scene parameters of a level; angles in radians.
 struct SLevelSettings

@@ -2,9 +2,9 @@
  * Debug lines of the physics world.
  */
 #include "world/PhysicsDebug.h"
+#include "render/GameRender.h"
 #include "render/GameShader.h"
 #include "world/Physics.h"
-#include "world/ViewOrigin.h"
 
 #include <GL/glew.h>
 

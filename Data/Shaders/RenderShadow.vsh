@@ -1,6 +1,7 @@
 // Shadow map: every caster's depth from the light's view and projection. Static casters
 // are placed by WorldMatrix; skinned ones by the bone palette (world transform included),
 // mixed by the weights of texture-coordinate set 2 over the bones named by Indices.
+// Texture coordinates go on for the alpha test of the pixel shader.
 #ifdef SKINNING
 uniform mat4 WorldMatrix[64];
 attribute vec4 Indices;
@@ -22,4 +23,5 @@ mat4 PlaceMatrix()
 void main()
 {
     gl_Position = ProjectionMatrix * (ViewMatrix * (PlaceMatrix() * gl_Vertex));
+    gl_TexCoord[0] = gl_MultiTexCoord0;
 }

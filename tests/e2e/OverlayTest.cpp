@@ -1,8 +1,9 @@
 // The always-on diagnostics text, read back from a screenshot of the running game.
-#include "Harness.h"
 #include "render/GLFont.h"
+#include "tests/e2e/Harness.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -79,6 +80,12 @@ struct SShot
         const u8* p = At(x, y);
         return p[0] >= 200 && p[1] >= 200 && p[2] >= 200;
     }
+    // Half lit or more: a glyph's rim over the clear colour.
+    bool Lit(int x, int y) const
+    {
+        const u8* p = At(x, y);
+        return p[0] >= 128 && p[1] >= 128 && p[2] >= 128;
+    }
     int WhiteIn(int x0, int x1, int y0, int y1) const
     {
         int n = 0;
@@ -110,6 +117,54 @@ char Classify(const SFontImage& font, const SShot& shot, float x, float width, i
             bestErrors = errors, best = (char)code;
     }
     return best;
+}
+
+float TextWidth(const SFontImage& font, const std::string& text)
+{
+    float width = 0;
+    for (char c : text)
+        width += font.Advance(c);
+    return width;
+}
+
+// The pixels from the left edge to width on the line at top whose whiteness
+// differs from the coverage of text laid out from the left edge.
+int TextErrors(const SFontImage& font, const SShot& shot, const std::string& text, int top, float width)
+{
+    int errors = 0;
+    for (int py = top; py < top + (int)kSize; py++)
+        for (int px = 0; px < (int)width; px++)
+        {
+            bool covered = false;
+            float x = 0;
+            for (char c : text)
+            {
+                covered = covered || font.Covers(c, x, top, px, py);
+                x += font.Advance(c);
+            }
+            errors += covered != shot.Lit(px, py);
+        }
+    return errors;
+}
+
+// Glyph edges never match to the pixel, so text is read by comparison: no text
+// that differs from it in one glyph explains the line better (some glyphs, 'i'
+// and 'l' at this size, draw alike and tie). Returns the first rival that does
+// better, or an empty string.
+std::string RivalOf(const SFontImage& font, const SShot& shot, const std::string& text, int top)
+{
+    for (size_t i = 0; i < text.size(); i++)
+        for (int code = 33; code < 127; code++)
+        {
+            if (code == (u8)text[i])
+                continue;
+            std::string rival = text;
+            rival[i] = (char)code;
+            float width = std::max(TextWidth(font, text), TextWidth(font, rival));
+            if (TextErrors(font, shot, rival, top, width) < TextErrors(font, shot, text, top, width))
+                return rival;
+        }
+    return "";
 }
 
 TEST(Overlay, WhiteDiagnosticsWithANumericFrameRate)
@@ -147,12 +202,17 @@ TEST(Overlay, WhiteDiagnosticsWithANumericFrameRate)
         }
     EXPECT_EQ(stray, 0);
 
-    // "FPS: " opens the fourth line; the glyphs after it are digits, up to the first empty slot.
+    // Each line opens with its label (the colons' faint upper dots read no
+    // better than full stops, so the words alone are compared).
+    const char* labels[] = {"Time", "Delta", "BlendDelta", "FPS"};
+    for (int line = 0; line < 4; line++)
+        EXPECT_EQ(RivalOf(font, shot, labels[line], line * 14), "") << "line " << line << " reads " << labels[line];
+
+    // The glyphs after "FPS: " are digits, up to the first empty slot.
     int lineTop = 3 * 14;
     float x = 0;
     for (char c : std::string("FPS: "))
         x += font.Advance(c);
-    EXPECT_EQ(Classify(font, shot, font.Advance('F') + font.Advance('P'), font.Advance('S'), lineTop), 'S');
     float digit = font.Advance('0');
     std::string value;
     while (value.size() < 8 && shot.WhiteIn((int)x, (int)(x + digit), lineTop, lineTop + 14) > 0)

@@ -1,7 +1,7 @@
 // The real game on OpenAL Soft's wave-file output: without an output file no
 // device opens and the game runs silent; with one, the sound system opens,
 // steps with the loop and shuts down (twice) cleanly.
-#include "Harness.h"
+#include "tests/e2e/Harness.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>

@@ -15,16 +15,14 @@ namespace {
 
 // The picker's window, font and "GUI" program come from the build's data folder;
 // the test then works in a temporary folder with its own Data/Models.
-class FilePicker : public GLWindowTest
+class FilePicker : public GLShaderTest
 {
 protected:
     void SetUp() override
     {
-        GLWindowTest::SetUp();
+        GLShaderTest::SetUp();
         {
             SFolderGuard data(SKELVARN_DATA_DIR "/..");
-            if (!g_ShaderManager)
-                Shader_CreateManager();
             g_Font = new GLFont(1.0f);
             Shader_GetProgram("GUI", "GUI", GArray<const char*>());
         }
@@ -39,7 +37,7 @@ protected:
         delete folder;
         delete g_Font;
         g_Font = nullptr;
-        GLWindowTest::TearDown();
+        GLShaderTest::TearDown();
     }
     void MakeModels(std::initializer_list<const char*> names)
     {

@@ -8,15 +8,13 @@
 namespace {
 
 // The engine font of the build's data folder, drawn with the "GUI" program in pixel space.
-class FontDraw : public GLWindowTest
+class FontDraw : public GLShaderTest
 {
 protected:
     void SetUp() override
     {
-        GLWindowTest::SetUp();
+        GLShaderTest::SetUp();
         folder = new SFolderGuard(SKELVARN_DATA_DIR "/..");
-        if (!g_ShaderManager)
-            Shader_CreateManager();
         font = new GLFont(1.0f);
         ASSERT_TRUE(font->loaded);
         program = Shader_GetProgram("GUI", "GUI", GArray<const char*>());
@@ -34,7 +32,7 @@ protected:
         glClearColor(0.2f, 0.3f, 0.4f, 1.0f);
         delete font;
         delete folder;
-        GLWindowTest::TearDown();
+        GLShaderTest::TearDown();
     }
     // Lit pixels (red above one half) in the overlay rectangle x0..x1, y0..y1 (y down).
     int LitPixels(int x0, int x1, int y0, int y1)

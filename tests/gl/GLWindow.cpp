@@ -20,7 +20,7 @@ void GLWindow_Open()
     while (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) != 0 && ++tries < 50)
         usleep(100000);
     ASSERT_LT(tries, 50) << SDL_GetError();
-    ASSERT_NE(SDL_SetVideoMode(1024, 576, 32, SDL_OPENGL), nullptr) << SDL_GetError();
+    ASSERT_NE(SDL_SetVideoMode(C_WINDOW_WIDTH, C_WINDOW_HEIGHT, 32, SDL_OPENGL), nullptr) << SDL_GetError();
     ASSERT_EQ(glewInit(), (GLenum)GLEW_OK);
     ilInit();
     iluInit();

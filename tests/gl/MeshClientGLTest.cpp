@@ -88,6 +88,10 @@ TEST_F(MeshClientGL, SamplersTakeTheirSlotAndSharedValuesAreUploaded)
     c.Mesh = &mesh;
     SCameraState saved;
     Cam_GetState(saved);
+    // The shared values are process-wide: later tests see the defaults again.
+    const Vec4 savedClip = g_ClipPlane;
+    const Vec3 savedFog = g_FogColor, savedLight = g_LightColor;
+    const Vec2 savedFogData = g_FogData;
     g_Camera.Position = {1, 2, 3};
     g_ClipPlane = {0, 0, 1, -4};
     g_FogColor = {0.5f, 0.25f, 0.125f};
@@ -107,6 +111,10 @@ TEST_F(MeshClientGL, SamplersTakeTheirSlotAndSharedValuesAreUploaded)
     EXPECT_EQ(Int("Texture"), 0);
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
     Cam_SetState(saved);
+    g_ClipPlane = savedClip;
+    g_FogColor = savedFog;
+    g_FogData = savedFogData;
+    g_LightColor = savedLight;
 }
 
 }  // namespace

@@ -175,12 +175,37 @@ TEST_F(MeshGL, PartCopiesHoldTheirOwnTextureReferences)
         MakeGridMesh(source, 4);
         source.Parts[0].AddTexture("Texture", texture, 1);
         Mesh_AddCopy("[textured]", source);
-        EXPECT_EQ(g_TexByName.Find(path)->value->refs, 2);
+        EXPECT_EQ(g_TexByName.Find(path)->value->Refs, 2);
         Mesh_Release(Mesh_Load("[textured]"));
         Mesh_Release(g_MeshByName.Find("[textured]")->value->Mesh);
-        EXPECT_EQ(g_TexByName.Find(path)->value->refs, 1);
+        EXPECT_EQ(g_TexByName.Find(path)->value->Refs, 1);
     }
     EXPECT_EQ(g_TexByName.Find(path), nullptr);
+}
+
+// The last release forgets the path the mesh was stored under, whatever the mesh is called by
+// then, and never the entry of another mesh that now bears that name.
+TEST_F(MeshGL, ReleaseForgetsTheStoredPathOfARenamedMesh)
+{
+    GMesh source;
+    MakeGridMesh(source, 4);
+    Mesh_AddCopy("[other]", source);
+    for (const char* rename : {"[nowhere]", "[other]"})
+    {
+        Mesh_AddCopy("[renamed]", source);
+        GMesh* mesh = Mesh_Load("[renamed]");
+        mesh->Name = rename;
+        Mesh_Release(mesh);
+        Mesh_Release(mesh);
+        ASSERT_FALSE(Stored("[renamed]")) << rename;
+        EXPECT_EQ(g_MeshByPtr.Find(mesh), nullptr) << rename;
+        ASSERT_TRUE(Stored("[other]")) << rename;
+        EXPECT_EQ(g_MeshByName.Find("[other]")->value->Mesh->Name, GString("[other]")) << rename;
+    }
+    GMesh* other = Mesh_Load("[other]");
+    Mesh_Release(other);
+    Mesh_Release(other);
+    EXPECT_FALSE(Stored("[other]"));
 }
 
 TEST_F(MeshGL, StorageRefusals)

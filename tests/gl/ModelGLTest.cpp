@@ -115,9 +115,9 @@ protected:
     {
         ModelGL::SetUp();
         rider = Mesh_Load(GString("Data/Models/Rider.mdd"));
-        g_Camera = {{0, -40, 7}, {0, 0, 6}, {0, 0, 1}, 30.0f, 1024.0f / 576.0f, 1.0f, 200.0f};
+        g_Camera = {{0, -40, 7}, {0, 0, 6}, {0, 0, 1}, 30.0f, (float)C_WINDOW_WIDTH / C_WINDOW_HEIGHT, 1.0f, 200.0f};
         Cam_LookAtMatrix(g_ViewMatrix);
-        g_ProjectionMatrix = Mat4_Perspective(30.0f * 3.14159265f / 180.0f, 1024.0f / 576.0f, 1.0f, 200.0f);
+        g_ProjectionMatrix = Mat4_Perspective(30.0f * C_PI / 180.0f, (float)C_WINDOW_WIDTH / C_WINDOW_HEIGHT, 1.0f, 200.0f);
         g_ShadowMatrix = Mat4_Identity();
     }
     void TearDown() override

@@ -1,11 +1,11 @@
 // Physics debug lines: drawn in render units and the line's colour, left out
 // when they start more than 500 units from the view origin, and the world's
 // lines drawn with the colour-only program.
+#include "render/GameRender.h"
 #include "render/GameShader.h"
 #include "tests/gl/GLWindow.h"
 #include "world/Physics.h"
 #include "world/PhysicsDebug.h"
-#include "world/ViewOrigin.h"
 
 #include <GL/glew.h>
 #include <vector>
@@ -16,14 +16,12 @@ namespace
 const u8 kClear[3] = {51, 76, 102};  // the fixed clear colour (0.2, 0.3, 0.4)
 
 // Pixels are render units: x 0..1024 to the right, y 0..576 upwards, z 0.
-class PhysicsDebugLines : public GLWindowTest
+class PhysicsDebugLines : public GLShaderTest
 {
 protected:
     void SetUp() override
     {
-        GLWindowTest::SetUp();
-        if (!g_ShaderManager)
-            Shader_CreateManager();
+        GLShaderTest::SetUp();
         SFolderGuard folder{SKELVARN_SOURCE_DIR};
         GArray<const char*> noDefines;
         program = Shader_GetProgram("ColorOnly", "ColorOnly", noDefines);
@@ -33,11 +31,6 @@ protected:
         Shader_SetViewMatrix(program);
         Shader_SetProjectionMatrix(program);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    }
-    void TearDown() override
-    {
-        glUseProgram(0);
-        GLWindowTest::TearDown();
     }
     static btVector3 Physics(float x, float y) { return btVector3(x / 50.0f, y / 50.0f, 0); }
     // Pixels that differ from the clear colour, and the colour of the last of them.

@@ -4,6 +4,7 @@
 #include "tests/gl/GLWindow.h"
 
 #include <GL/glew.h>
+#include <vector>
 
 namespace {
 
@@ -86,7 +87,7 @@ struct SRTConfig
 const SRTConfig kConfigs[] = {
     {"scene", 1024, 576, 1, 1, 11, 1, 1, GL_UNSIGNED_NORMALIZED},
     {"overlay", 1024, 576, 0, 0, 11, 1, 0, 0},
-    {"float_depth_only", 512, 256, 1, 1, 12, 0, 0, GL_UNSIGNED_NORMALIZED},
+    {"depth_only", 512, 256, 1, 1, 12, 0, 0, GL_UNSIGNED_NORMALIZED},
     {"depth_render_buffer", 300, 200, 1, 0, 11, 1, 0, 0},
 };
 
@@ -142,40 +143,44 @@ TEST_P(RenderTargetConfig, IsCompleteAndLeavesNothingBound)
 INSTANTIATE_TEST_SUITE_P(RenderTarget, RenderTargetConfig, ::testing::ValuesIn(kConfigs),
                          [](const ::testing::TestParamInfo<SRTConfig>& info) { return std::string(info.param.name); });
 
-// The level builds its shadow map itself: a 2048 x 2048 24-bit depth texture and no colour.
-TEST_F(GLWindowTest, RenderTargetShadowMapIsComplete)
+// Create passes no data, so the depth texture's data type shows only in what
+// it reads from a bound unpack buffer: 0.25f in every 4 bytes. Read as floats
+// every texel is 0.25; read as bytes the texels are the bytes 00 00 80 3E.
+struct SDepthTypeCase
 {
-    GLuint depth = 0, fbo = 0;
-    glGenTextures(1, &depth);
-    glBindTexture(GL_TEXTURE_2D, depth);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_NONE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, 2048, 2048, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depth, 0);
-    glDrawBuffer(GL_NONE);
-    glReadBuffer(GL_NONE);
-    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), (GLenum)GL_FRAMEBUFFER_COMPLETE);
-    EXPECT_EQ(TexLevelParam(depth, 0, GL_TEXTURE_DEPTH_SIZE), 24);
+    s32 depthFormat;
+    float texels[4];
+};
 
-    GRenderTarget shadow;
-    shadow.FrameBuffer = fbo;
-    shadow.DepthTexture = depth;
-    shadow.Width = 2048;
-    shadow.Height = 2048;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDrawBuffer(GL_BACK);
-    glReadBuffer(GL_BACK);
-    shadow.Begin();
-    ExpectBoundTarget(shadow);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    shadow.End();
-    ExpectWindowBound();
+const SDepthTypeCase kDepthTypeCases[] = {
+    {12, {0.25f, 0.25f, 0.25f, 0.25f}},
+    {11, {0.0f, 0.0f, 128 / 255.0f, 62 / 255.0f}},
+    {0, {0.0f, 0.0f, 128 / 255.0f, 62 / 255.0f}},
+};
+
+TEST_F(GLWindowTest, RenderTargetDepthFormatTwelveIsFloatDataAndAnyOtherBytes)
+{
+    const int w = 16, h = 8;
+    std::vector<float> quarter(w * h, 0.25f);
+    GLuint pbo = 0;
+    glGenBuffers(1, &pbo);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, pbo);
+    glBufferData(GL_PIXEL_UNPACK_BUFFER, quarter.size() * sizeof(float), quarter.data(), GL_STATIC_DRAW);
+    for (const SDepthTypeCase& c : kDepthTypeCases)
+    {
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, pbo);
+        GRenderTarget rt;
+        rt.Create(w, h, 1, 1, c.depthFormat, 0, 0);
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+
+        std::vector<float> depth(w * h, -1.0f);
+        glBindTexture(GL_TEXTURE_2D, rt.DepthTexture);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        for (int i = 0; i < 4; i++)
+            EXPECT_NEAR(depth[i], c.texels[i], 1e-4f) << "format " << c.depthFormat << " texel " << i;
+    }
+    glDeleteBuffers(1, &pbo);
 }
 
 class RenderTargetStack : public GLWindowTest

@@ -55,12 +55,12 @@ TEST_F(TextureStorage, SamePathTwiceSharesOneNameUntilTheLastRelease)
     ASSERT_NE(first, 0u);
     EXPECT_EQ(second, first);
     ASSERT_NE(Stored("red.png"), nullptr);
-    EXPECT_EQ(Stored("red.png")->refs, 2);
+    EXPECT_EQ(Stored("red.png")->Refs, 2);
     ASSERT_NE(g_TexById.Find(first), nullptr);
     EXPECT_EQ(g_TexById.Find(first)->value, Stored("red.png"));
 
     Tex_Release(first);
-    EXPECT_EQ(Stored("red.png")->refs, 1);
+    EXPECT_EQ(Stored("red.png")->Refs, 1);
     EXPECT_TRUE(glIsTexture(first));
 
     Tex_Release(first);
@@ -73,7 +73,7 @@ TEST_F(TextureStorage, AddRefKeepsTheTextureForOneMoreRelease)
 {
     u32 id = Tex_Load("red.png");
     Tex_AddRef(id);
-    EXPECT_EQ(Stored("red.png")->refs, 2);
+    EXPECT_EQ(Stored("red.png")->Refs, 2);
     Tex_Release(id);
     EXPECT_TRUE(glIsTexture(id));
     Tex_Release(id);
@@ -85,8 +85,8 @@ TEST_F(TextureStorage, PathsThatDifferInCaseAreDifferentTextures)
     u32 lower = Tex_Load("red.png");
     u32 upper = Tex_Load("Red.png");
     EXPECT_NE(lower, upper);
-    EXPECT_EQ(Stored("red.png")->refs, 1);
-    EXPECT_EQ(Stored("Red.png")->refs, 1);
+    EXPECT_EQ(Stored("red.png")->Refs, 1);
+    EXPECT_EQ(Stored("Red.png")->Refs, 1);
     Tex_Release(lower);
     Tex_Release(upper);
     EXPECT_EQ(Stored("Red.png"), nullptr);
@@ -134,7 +134,7 @@ TEST_F(TextureStorage, AMissingFileIsReportedOnceAndGivesNameZero)
     Tex_Release(0);
     EXPECT_EQ(g_TexById.Find(0u), nullptr);
     EXPECT_EQ(g_TexById.Find(real)->value, Stored("red.png"));
-    EXPECT_EQ(Stored("red.png")->refs, 1);
+    EXPECT_EQ(Stored("red.png")->Refs, 1);
     Tex_Release(real);
 }
 

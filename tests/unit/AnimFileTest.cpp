@@ -1,15 +1,14 @@
 // Animation tracks, the animation file and weight-file readers, and the animation storage.
 #include "render/AnimFile.h"
 #include "render/GameAnim.h"
-#include "MathExpect.h"
-#include "ModelTestFiles.h"
+#include "tests/unit/MathExpect.h"
+#include "tests/unit/ModelTestFiles.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
 
 namespace {
 
-const float kPi = 3.14159265358979f;
 
 Quat RotZ(float angle)
 {
@@ -98,17 +97,42 @@ TEST(AnimTrack, SingleKeyEverywhere)
             ExpectNear(t.Sample(time, loop), RotZ(1.0f));
 }
 
+// Rotations about Z are unit quaternions (0, 0, sin h, cos h) in one plane, on
+// which slerp moves the half angle h linearly; so every point the segment's
+// slerps build has the half angle of the cubic Bezier of the control points'
+// half angles. The tangents' half angles are those of their directions.
+double LerpHalfAngle(double from, double to, double s)
+{
+    return atan2((1 - s) * sin(from) + s * sin(to), (1 - s) * cos(from) + s * cos(to));
+}
+
+Quat BezierAboutZ(double h0, double h1, double h2, double h3, double s)
+{
+    double r = 1 - s;
+    double h = r * r * r * h0 + 3 * r * r * s * h1 + 3 * r * s * s * h2 + s * s * s * h3;
+    return {0.0f, 0.0f, (float)sin(h), (float)cos(h)};
+}
+
 TEST(AnimTrack, LastToFirstSegment)
 {
-    Quat a = RotZ(0.3f), b = RotZ(-0.5f);
-    GAnimation anim = Parse(AnimFileBytes(2.0f, {{"B", {Key(0.5f, a), Key(1.5f, b)}}}));
+    // a = 0.3 rad at 0.5 and b = -0.5 rad at 1.5: after 1.5 and before 0.5 the
+    // segment runs from b to a with s = (t - 1.5) / (0.5 - 1.5), outside 0 .. 1.
+    GAnimation anim = Parse(AnimFileBytes(2.0f, {{"B", {Key(0.5f, RotZ(0.3f)), Key(1.5f, RotZ(-0.5f))}}}));
     const GAnimTrack& t = Track(anim, "B");
-    // From the last key (b at 1.5) to the first (a at 0.5): s = (t - 1.5) / (0.5 - 1.5);
-    // the lerped tangents are brought to unit length before they are slerped.
-    Quat p1 = Quat_Normalized(Anim_LerpQuat(b, a, 0.333333f)), p2 = Quat_Normalized(Anim_LerpQuat(b, a, 0.666667f));
-    ExpectNear(t.Sample(1.8f, true), Bezier(b, p1, p2, a, (1.8f - 1.5f) / -1.0f));
-    ExpectNear(t.Sample(0.2f, true), Bezier(b, p1, p2, a, (0.2f - 1.5f) / -1.0f));
-    ExpectNear(t.Sample(1.5f, true), b);
+    const double ha = 0.15, hb = -0.25;
+    const double out = LerpHalfAngle(hb, ha, 1 / 3.0), in = LerpHalfAngle(hb, ha, 2 / 3.0);
+    struct Case
+    {
+        float time;
+        double s;
+    };
+    const Case cases[] = {{1.8f, -0.3}, {1.99f, -0.49}, {0.2f, 1.3}, {0.0f, 1.5}, {1.5f, 0.0}};
+    for (const Case& c : cases)
+        ExpectNear(t.Sample(c.time, true), BezierAboutZ(hb, out, in, ha, c.s), 1e-4f);
+    // Inside the segment from a to b the same curve runs the other way.
+    ExpectNear(t.Sample(1.0f, true), BezierAboutZ(ha, LerpHalfAngle(ha, hb, 1 / 3.0), LerpHalfAngle(ha, hb, 2 / 3.0),
+                                                  hb, 0.5),
+               1e-4f);
 }
 
 // Keys 0, a, 0 at 0, 1, 2: the curve runs from one key to the next without jumping at the
@@ -151,9 +175,11 @@ TEST(AnimTrack, KeysStoredSorted)
     ExpectNear(t.Keys[2].Value, RotZ(1.5f));
     EXPECT_EQ(t.Time, 3.0f);
     EXPECT_EQ(t.Weight, 1.0f);
-    // Tangents from the wrapped neighbours.
-    ExpectNear(t.Keys[0].InTangent, Anim_LerpQuat(RotZ(3), RotZ(0), 0.666667f));
-    ExpectNear(t.Keys[4].OutTangent, Anim_LerpQuat(RotZ(3), RotZ(0), 0.333333f));
+    // Tangents from the wrapped neighbours, plain lerps: in = last + (first - last) 2/3,
+    // out = last + (first - last) 1/3, with last = (0, 0, sin 1.5, cos 1.5), first = (0, 0, 0, 1).
+    const float z = sinf(1.5f), w = cosf(1.5f);
+    ExpectNear(t.Keys[0].InTangent, {0, 0, z / 3, w + (1 - w) * 2 / 3});
+    ExpectNear(t.Keys[4].OutTangent, {0, 0, z * 2 / 3, w + (1 - w) / 3});
 }
 
 TEST(AnimFile, BoneNamedTwiceTakesLaterKeys)
@@ -210,8 +236,14 @@ TEST(AnimFile, DamagedFieldsRefused)
         GArray<u8> a = ToArray(c.bytes.data);
         GAnimation anim;
         EXPECT_EQ(Anim_ParseFile(a, anim), c.status) << c.what;
-        EXPECT_STRNE(Anim_FileStatusText(c.status), "");
     }
+    // The fatal message names the fault: each status has its own text.
+    const EAnimFileStatus all[] = {ANIMFILE_OK,        ANIMFILE_BAD_MAGIC,  ANIMFILE_NO_TRACKS, ANIMFILE_NO_KEYS,
+                                   ANIMFILE_TRUNCATED, ANIMFILE_BAD_LENGTH, ANIMFILE_BAD_TIME};
+    for (EAnimFileStatus x : all)
+        for (EAnimFileStatus y : all)
+            if (x != y)
+                EXPECT_STRNE(Anim_FileStatusText(x), Anim_FileStatusText(y)) << x << " " << y;
 }
 
 TEST(AnimFile, WeightPath)

@@ -1,7 +1,7 @@
 // Animation channels and the controller: cross-fade timeline, layering, baking and poses.
 #include "render/GameAnim.h"
-#include "MathExpect.h"
-#include "ModelTestFiles.h"
+#include "tests/unit/MathExpect.h"
+#include "tests/unit/ModelTestFiles.h"
 
 #include <gtest/gtest.h>
 #include <cmath>

@@ -231,35 +231,62 @@ TEST(Archive, BareArchiveHasNoPositionAndIsAtEnd)
     EXPECT_TRUE(archive.AtEnd());
 }
 
-TEST(Archive, WriterCopiesWhatTheReaderStillHolds)
+struct SCopyCase
 {
-    GArray<u8> source = Bytes({1, 2, 3, 4, 5});
-    FByteReader reader(source);
-    u8 skipped[2];
-    reader.Serialize(skipped, 2);
-    GArray<u8> target = Bytes({9});
-    FByteWriter writer(target);
-    writer.CopyFrom(reader);
-    EXPECT_EQ(Contents(target), (std::vector<u8>{9, 3, 4, 5}));
-    EXPECT_TRUE(reader.AtEnd());
-    EXPECT_FALSE(reader.Overrun());
+    const char* what;
+    u32 readFirst;                // bytes read from the source {1, 2, 3, 4, 5} before the copy
+    std::vector<u8> target;       // the target array before the copy
+    std::vector<u8> writerGets;   // a writer over target, after CopyFrom
+    std::vector<u8> readerGets;   // a reader over target, after CopyFrom
+    bool overrun;                 // the source asked for more than it held
+};
 
-    writer.CopyFrom(reader);  // nothing left
-    EXPECT_EQ(target.Size(), 4u);
+// A copy moves the source's whole size, read from where the source stands: a source read
+// partway delivers what it still holds and the rest of the size comes out as zeros (writer)
+// or keeps the target's bytes (reader).
+TEST(Archive, CopiesTakeTheWholeSizeOfTheSource)
+{
+    const SCopyCase cases[] = {
+        {"fresh source", 0, {9}, {9, 1, 2, 3, 4, 5}, {1, 2, 3, 4, 5}, false},
+        {"two bytes read", 2, {9}, {9, 3, 4, 5, 0, 0}, {3, 4, 5, 0, 0}, true},
+        {"two read, longer target", 2, {7, 7, 7, 7, 7, 7, 7}, {7, 7, 7, 7, 7, 7, 7, 3, 4, 5, 0, 0}, {3, 4, 5, 7, 7},
+         true},
+        {"all read", 5, {9}, {9, 0, 0, 0, 0, 0}, {9, 0, 0, 0, 0}, true},
+    };
+    for (const SCopyCase& c : cases)
+    {
+        for (bool toWriter : {true, false})
+        {
+            GArray<u8> source = Bytes({1, 2, 3, 4, 5});
+            FByteReader from(source);
+            u8 skipped[5];
+            from.Serialize(skipped, c.readFirst);
+            GArray<u8> target = Bytes(c.target);
+            FByteWriter writer(target);
+            FByteReader reader(target);
+            if (toWriter)
+                writer.CopyFrom(from);
+            else
+                reader.CopyFrom(from);
+            EXPECT_EQ(Contents(target), toWriter ? c.writerGets : c.readerGets)
+                << c.what << (toWriter ? " writer" : " reader");
+            EXPECT_EQ(from.Overrun(), c.overrun) << c.what;
+            EXPECT_EQ(reader.Tell(), 0) << c.what;
+        }
+    }
 }
 
-TEST(Archive, ReaderCopyReplacesItsArray)
+TEST(Archive, CopyOfAnEmptySourceIsEmpty)
 {
-    GArray<u8> source = Bytes({1, 2, 3});
-    FByteReader from(source);
-    GArray<u8> own = Bytes({7, 7, 7, 7, 7});
-    FByteReader reader(own);
+    GArray<u8> empty;
+    FByteReader from(empty);
+    GArray<u8> target = Bytes({9});
+    FByteWriter writer(target);
+    writer.CopyFrom(from);
+    EXPECT_EQ(Contents(target), (std::vector<u8>{9}));
+    FByteReader reader(target);
     reader.CopyFrom(from);
-    EXPECT_EQ(Contents(own), (std::vector<u8>{1, 2, 3}));
-    EXPECT_EQ(reader.Tell(), 0);
-    u8 byte = 0;
-    reader.Serialize(&byte, 1);
-    EXPECT_EQ(byte, 1);
+    EXPECT_EQ(target.Size(), 0u);
 }
 
 TEST(Archive, CopyNeedsAReaderSource)

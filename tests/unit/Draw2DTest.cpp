@@ -87,24 +87,40 @@ TEST(Draw2D, BoxLinesEdgeOrder)
         EXPECT_EQ((v[i + 1].x - v[i].x) + (v[i + 1].y - v[i].y) + (v[i + 1].z - v[i].z), 1.0f) << i;
 }
 
+// Quaternion matrices turn by the inverse of the quaternion's rotation.
+Vec3 QuarterAboutZ(const Vec3& v) { return {v.y, -v.x, v.z}; }   // +X to -Y
+Vec3 QuarterAboutX(const Vec3& v) { return {v.x, v.z, -v.y}; }   // +Y to -Z
+Vec3 HalfAboutY(const Vec3& v) { return {-v.x, v.y, -v.z}; }
+
 TEST(Draw2D, OrientedBoxTurnsAboutItsCentre)
 {
+    const float h = 0.70710678f;
+    struct Case
+    {
+        Quat q;
+        Vec3 (*turn)(const Vec3&);
+        Vec3 first;  // the turned minimum corner
+    };
+    const Case cases[] = {
+        {{0, 0, h, h}, QuarterAboutZ, {-1, 3, 0}},
+        {{h, 0, 0, h}, QuarterAboutX, {0, -1, 5}},
+        {{0, 1, 0, 0}, HalfAboutY, {2, 0, 6}},
+    };
     AABB box = {{0, 0, 0}, {2, 4, 6}};
-    Quat q = Quat_FromAxisAngle({0, 0, 1}, 1.5707964f);
-    q.Normalize();
+    const Vec3 centre = {1, 2, 3};
     SColorVertex plain[DRAW_BOX_LINE_VERTICES], turned[DRAW_BOX_LINE_VERTICES];
     Draw_BuildBoxLines(plain, box, 1);
-    Draw_BuildOrientedBoxLines(turned, box, q, 1);
-    Mat4 m = Mat4_FromQuat(q);
-    Vec3 c = {1, 2, 3};
-    for (int i = 0; i < DRAW_BOX_LINE_VERTICES; i++)
+    for (const Case& c : cases)
     {
-        Vec3 want = c + Mat4_TransformDirection(m, Vec3{plain[i].x, plain[i].y, plain[i].z} - c);
-        ExpectPoint(turned[i].x, turned[i].y, turned[i].z, want, "turned corner");
+        Draw_BuildOrientedBoxLines(turned, box, c.q, 5);
+        ExpectPoint(turned[0].x, turned[0].y, turned[0].z, c.first, "minimum corner");
+        for (int i = 0; i < DRAW_BOX_LINE_VERTICES; i++)
+        {
+            Vec3 want = centre + c.turn(Vec3{plain[i].x, plain[i].y, plain[i].z} - centre);
+            ExpectPoint(turned[i].x, turned[i].y, turned[i].z, want, "turned corner");
+            EXPECT_EQ(turned[i].colour, 5u);
+        }
     }
-    // A quarter turn about z swaps the box's x and y extents around the centre.
-    EXPECT_NEAR(std::fabs(turned[1].x - turned[0].x), 0, 1e-5f);
-    EXPECT_NEAR(std::fabs(turned[1].y - turned[0].y), 2, 1e-5f);
 }
 
 class Draw2DBillboard : public ::testing::Test

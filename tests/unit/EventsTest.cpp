@@ -1,7 +1,9 @@
 #include "core/Events.h"
 #include "core/IGame.h"
+#include "core/InputAction.h"
 
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -110,6 +112,92 @@ TEST_F(EventsTest, MotionAndStepCopies)
     EXPECT_EQ(g_PrevKeys['s'], 1);
     EXPECT_EQ(g_PrevMouseX, 300.0f);
     EXPECT_EQ(g_TypedText.Size(), 0u);
+}
+
+// The poll itself, on SDL's real event queue (the dummy video driver needs no
+// display).
+class EventPoll : public EventsTest
+{
+protected:
+    void SetUp() override
+    {
+        EventsTest::SetUp();
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE), 0) << SDL_GetError();
+        Input_Destroy();
+        ResetCut();
+        Input_BindAction(&Cut(), 1);
+    }
+    void TearDown() override
+    {
+        Input_Destroy();
+        ResetCut();
+        SDL_Quit();
+    }
+    static SInputAction& Cut() { return g_InputActions[4]; }  // Space and 'a'
+    static void ResetCut()
+    {
+        Cut().state = INPUT_STATE_UP;
+        Cut().down = Cut().prevDown = 0;
+        Cut().value = 0.0f;
+    }
+    static void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 0); }
+    static int Queued()
+    {
+        SDL_Event e;
+        return SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_ALLEVENTS);
+    }
+};
+
+TEST_F(EventPoll, StepsTheActionsBeforeFeedingTheEvents)
+{
+    // Stepped after the events, the press would read as held and the release
+    // as up.
+    Push(Key(SDL_KEYDOWN, ' ', 0, ' '));
+    C_BeginInputStep();
+    C_PollEvents();
+    EXPECT_EQ(g_Keys[' '], 1);
+    EXPECT_EQ(Cut().state, INPUT_STATE_PRESSED);
+
+    C_BeginInputStep();
+    C_PollEvents();
+    EXPECT_EQ(Cut().state, INPUT_STATE_HELD);
+
+    Push(Key(SDL_KEYUP, ' '));
+    C_BeginInputStep();
+    C_PollEvents();
+    EXPECT_EQ(g_Keys[' '], 0);
+    EXPECT_EQ(Cut().state, INPUT_STATE_RELEASED);
+
+    C_BeginInputStep();
+    C_PollEvents();
+    EXPECT_EQ(Cut().state, INPUT_STATE_UP);
+}
+
+TEST_F(EventPoll, AltF4EndsThePollAndLeavesLaterEventsQueued)
+{
+    Push(Key(SDL_KEYDOWN, 'x', 0, 'x'));
+    Push(Key(SDL_KEYDOWN, SDLK_F4, KMOD_LALT));
+    Push(Key(SDL_KEYDOWN, 'a', 0, 'a'));
+    Push(Button(SDL_MOUSEBUTTONDOWN, 1));
+    C_BeginInputStep();
+    C_PollEvents();
+    EXPECT_EQ(g_QuitRequested, 1);
+    EXPECT_EQ(g_Keys['x'], 1);
+    EXPECT_EQ(g_Keys[SDLK_F4], 0);
+    EXPECT_EQ(g_Keys['a'], 0);
+    EXPECT_EQ(g_MouseLeft, 0);
+    EXPECT_EQ(Cut().state, INPUT_STATE_UP);
+    EXPECT_EQ(g_TypedText.Size(), 1u);
+    EXPECT_EQ(Queued(), 1);
+
+    // The next step's poll takes them.
+    C_BeginInputStep();
+    C_PollEvents();
+    EXPECT_EQ(g_Keys['a'], 1);
+    EXPECT_EQ(g_MouseLeft, 1);
+    EXPECT_EQ(Cut().state, INPUT_STATE_PRESSED);
+    EXPECT_EQ(Queued(), 0);
 }
 
 }  // namespace

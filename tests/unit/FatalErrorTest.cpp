@@ -3,6 +3,8 @@
 #include "tests/TestFolder.h"
 
 #include <gtest/gtest.h>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -55,6 +57,48 @@ TEST(MemPool, FreshPoolReportsNoLeaks)
     C_ShutdownMemPool();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Dumping memory leaks...\nDumping memory leaks...\n");
     EXPECT_EQ(g_MemPool, nullptr);
+}
+
+// Writes a block header into the pool's buffer.
+void PutHeader(u8* at, u32 bytes, bool used)
+{
+    u32 header[2] = {bytes | (used ? 0x80000000u : 0u), 0};
+    memcpy(at, header, sizeof(header));
+}
+
+std::string Address(const u8* p)
+{
+    char text[32];
+    snprintf(text, sizeof(text), "0x%llX", (unsigned long long)(uintptr_t)p);
+    return text;
+}
+
+TEST(MemPool, LeakReportListsUsedBlocksWithTheirFirstBytes)
+{
+    // used 5 bytes | free 40 bytes | used up to the end of the buffer
+    SMemPool* pool = C_CreateMemPool();
+    u8* a = pool->buffer;
+    u8* b = a + 8 + 5;
+    u8* c = b + 8 + 40;
+    u32 lastBytes = 65536 - (u32)(c - a) - 8;
+    PutHeader(a, 5, true);
+    memcpy(a + 8, "hello", 5);
+    PutHeader(b, 40, false);
+    PutHeader(c, lastBytes, true);
+    for (int i = 0; i < 40; i++)
+        c[8 + i] = (u8)('A' + i);
+    pool->lastBlock = c;
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(pool->DumpLeaks(), 2u);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "Dumping memory leaks...\n"
+                   "Used block 1: 5 bytes @ " + Address(a + 8) + "\n"
+                   "data(<32): hello\n"
+                   "Used block 2: " + std::to_string(lastBytes) + " bytes @ " + Address(c + 8) + "\n"
+                   "data(<32): ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`\n");
+    free(pool->buffer);
+    free(pool);
 }
 
 }  // namespace

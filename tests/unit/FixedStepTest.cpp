@@ -32,18 +32,20 @@ TEST(FixedStep, FrameTable)
         float alpha;
     };
     const Case cases[] = {
-        {1.0 / 60.0, 0, 1.0f},     // exactly one step is not strictly greater
+        {C_STEP, 0, 1.0f},         // exactly one step is not strictly greater
         {0.02, 1, 0.2f},
-        {1.0 / 30.0, 1, 1.0f},     // 1/30 - 1/60 is not greater than a step
+        {C_MAX_FRAME_TIME, 1, 1.0f},  // 1/30 - 1/60 is exactly 1/60: not greater than a step
         {5.0, 1, 1.0f},            // clamped to 1/30
         {-3.0, 0, 0.0f},           // the clock stepped back: nothing runs, nothing stalls
         {0.0, 0, 0.0f},
     };
+    // Starting at 0 makes now - last equal the frame time to the bit, so the
+    // boundary rows land on the step exactly.
     for (const Case& c : cases)
     {
         SFrameClock clock;
-        Clock_Start(&clock, 100.0);
-        FrameResult r = RunFrame(clock, 100.0 + c.frameTime);
+        Clock_Start(&clock, 0.0);
+        FrameResult r = RunFrame(clock, c.frameTime);
         EXPECT_EQ(r.stepTimes.size(), c.steps) << c.frameTime;
         EXPECT_NEAR(r.alpha, c.alpha, 1e-4) << c.frameTime;
         EXPECT_GE(clock.accumulator, 0.0);

@@ -1,5 +1,5 @@
 #include "core/GTemplate.h"
-#include "ContainerProbe.h"
+#include "tests/unit/ContainerProbe.h"
 
 #include <gtest/gtest.h>
 #include <climits>

@@ -1,6 +1,6 @@
 // Meshes without GL: parts, bounds, the CPU ray test, bones and the storage's refusals.
 #include "render/GameMesh.h"
-#include "MeshGenTestFiles.h"
+#include "tests/unit/MeshGenTestFiles.h"
 
 #include <gtest/gtest.h>
 

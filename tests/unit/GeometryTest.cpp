@@ -1,5 +1,5 @@
 // Boxes, rays, planes and polygons.
-#include "MathExpect.h"
+#include "tests/unit/MathExpect.h"
 #include <cfloat>
 #include <cmath>
 #include <vector>
@@ -26,7 +26,7 @@ TEST(Geometry, AddPointGrowsBox)
 TEST(Geometry, TransformBoundsAllCorners)
 {
     AABB out;
-    Mat4 m = Mat4_ComposeTRS({10, 0, 0}, {1, 1, 1}, Quat_FromAxisAngle({0, 0, 1}, 3.14159265f / 4));
+    Mat4 m = Mat4_ComposeTRS({10, 0, 0}, {1, 1, 1}, Quat_FromAxisAngle({0, 0, 1}, C_PI / 4));
     AABB_Transform(kUnit, m, out);
     const float r = sqrtf(2.0f);
     ExpectNear(out.min, {10 - r, -r, -1});

@@ -16,7 +16,7 @@ SInputAction& MoveLeft() { return g_InputActions[0]; }
 
 void ResetAction(SInputAction& a)
 {
-    a.state = InputState_Up;
+    a.state = INPUT_STATE_UP;
     a.down = 0;
     a.prevDown = 0;
     a.value = 0.0f;
@@ -74,7 +74,7 @@ TEST_F(InputAction, TableOfTheFiveActions)
             EXPECT_EQ(a.keys[slot][0], rows[i].codes[slot]);
             EXPECT_EQ(a.keys[slot][1], rows[i].codes[slot]);
         }
-        EXPECT_EQ(a.state, InputState_Up);
+        EXPECT_EQ(a.state, INPUT_STATE_UP);
     }
 }
 
@@ -93,7 +93,7 @@ TEST_F(InputAction, BindingEntersEverySlotAndCodeZeroGoesToTheLast)
 
     Input_UpdateActions();
     Input_OnKey(0, 1);
-    EXPECT_EQ(Cut().state, InputState_Pressed);
+    EXPECT_EQ(Cut().state, INPUT_STATE_PRESSED);
 }
 
 struct Step
@@ -107,12 +107,12 @@ struct Step
 TEST_F(InputAction, EdgesLastExactlyOneStep)
 {
     const Step steps[] = {
-        {"D", InputState_Pressed, 1, 1.0f}, {"", InputState_Held, 1, 1.0f},
-        {"", InputState_Held, 1, 1.0f},     {"U", InputState_Released, 0, 0.0f},
-        {"", InputState_Up, 0, 0.0f},       {"DU", InputState_Up, 0, 0.0f},
-        {"", InputState_Up, 0, 0.0f},       {"D", InputState_Pressed, 1, 1.0f},
-        {"UD", InputState_Held, 1, 1.0f},   {"U", InputState_Released, 0, 0.0f},
-        {"D", InputState_Pressed, 1, 1.0f},
+        {"D", INPUT_STATE_PRESSED, 1, 1.0f}, {"", INPUT_STATE_HELD, 1, 1.0f},
+        {"", INPUT_STATE_HELD, 1, 1.0f},     {"U", INPUT_STATE_RELEASED, 0, 0.0f},
+        {"", INPUT_STATE_UP, 0, 0.0f},       {"DU", INPUT_STATE_UP, 0, 0.0f},
+        {"", INPUT_STATE_UP, 0, 0.0f},       {"D", INPUT_STATE_PRESSED, 1, 1.0f},
+        {"UD", INPUT_STATE_HELD, 1, 1.0f},   {"U", INPUT_STATE_RELEASED, 0, 0.0f},
+        {"D", INPUT_STATE_PRESSED, 1, 1.0f},
     };
     Input_BindAction(&MoveLeft(), 1);
     int index = 0;
@@ -133,17 +133,17 @@ TEST_F(InputAction, ActionFollowsTheLastEventOfAnyOfItsCodes)
     BindAll();
     Input_UpdateActions();
     Input_OnKey(kSpace, 1);
-    EXPECT_EQ(Cut().state, InputState_Pressed);
+    EXPECT_EQ(Cut().state, INPUT_STATE_PRESSED);
     Input_UpdateActions();
     Input_OnKey(kA, 1);
-    EXPECT_EQ(Cut().state, InputState_Held);
+    EXPECT_EQ(Cut().state, INPUT_STATE_HELD);
     Input_UpdateActions();
     Input_OnKey(kSpace, 0);
-    EXPECT_EQ(Cut().state, InputState_Released);
+    EXPECT_EQ(Cut().state, INPUT_STATE_RELEASED);
     Input_UpdateActions();
-    EXPECT_EQ(Cut().state, InputState_Up);
+    EXPECT_EQ(Cut().state, INPUT_STATE_UP);
     Input_OnKey(kA, 0);
-    EXPECT_EQ(Cut().state, InputState_Up);
+    EXPECT_EQ(Cut().state, INPUT_STATE_UP);
 }
 
 TEST_F(InputAction, AxisSetsValueAndActivity)
@@ -155,14 +155,14 @@ TEST_F(InputAction, AxisSetsValueAndActivity)
     EXPECT_EQ(look.prevDown, 1);
 
     Input_OnAxis(C_INPUT_MOUSE_X, 0.5f);
-    EXPECT_EQ(look.state, InputState_Pressed);
+    EXPECT_EQ(look.state, INPUT_STATE_PRESSED);
     EXPECT_EQ(look.value, 0.5f);
     EXPECT_EQ(look.down, 1);
     EXPECT_EQ(look.prevDown, 1);
     Input_OnAxis(C_INPUT_MOUSE_X, -0.25f);
-    EXPECT_EQ(look.state, InputState_Pressed);
+    EXPECT_EQ(look.state, INPUT_STATE_PRESSED);
     Input_OnAxis(C_INPUT_MOUSE_X, 0.00005f);
-    EXPECT_EQ(look.state, InputState_Up);
+    EXPECT_EQ(look.state, INPUT_STATE_UP);
     EXPECT_EQ(look.value, 0.00005f);
     Input_BindAction(&look, 0);
 }
@@ -182,13 +182,13 @@ TEST_F(InputAction, UnboundCodesChangeNothing)
     Input_OnKey(0, 1);
     for (SInputAction& a : g_InputActions)
     {
-        EXPECT_EQ(a.state, InputState_Up);
+        EXPECT_EQ(a.state, INPUT_STATE_UP);
         EXPECT_EQ(a.value, 0.0f);
     }
 
     Input_BindAction(&MoveLeft(), 1);
     Input_OnKey(kLeft, 1);
-    EXPECT_EQ(MoveLeft().state, InputState_Pressed);
+    EXPECT_EQ(MoveLeft().state, INPUT_STATE_PRESSED);
 }
 
 TEST_F(InputAction, UnbindingByNameSparesCodesBoundLater)
@@ -233,20 +233,20 @@ TEST_F(InputAction, EventHandlingFeedsTheActions)
     Input_BindAction(&click, 1);
     Input_UpdateActions();
     C_HandleEvent(KeyEvent(SDL_KEYDOWN, kLeft));
-    EXPECT_EQ(MoveLeft().state, InputState_Pressed);
+    EXPECT_EQ(MoveLeft().state, INPUT_STATE_PRESSED);
     C_HandleEvent(KeyEvent(SDL_KEYUP, kLeft));
-    EXPECT_EQ(MoveLeft().state, InputState_Up);
+    EXPECT_EQ(MoveLeft().state, INPUT_STATE_UP);
 
     SDL_Event button;
     memset(&button, 0, sizeof(button));
     button.type = SDL_MOUSEBUTTONDOWN;
     button.button.button = 1;
     C_HandleEvent(button);
-    EXPECT_EQ(click.state, InputState_Pressed);
+    EXPECT_EQ(click.state, INPUT_STATE_PRESSED);
     button.type = SDL_MOUSEBUTTONUP;
     button.button.button = 2;
     C_HandleEvent(button);
-    EXPECT_EQ(click.state, InputState_Up);
+    EXPECT_EQ(click.state, INPUT_STATE_UP);
 
     SDL_Event motion;
     memset(&motion, 0, sizeof(motion));
@@ -255,7 +255,7 @@ TEST_F(InputAction, EventHandlingFeedsTheActions)
     motion.motion.y = 144;
     C_HandleEvent(motion);
     EXPECT_EQ(click.value, 0.25f);
-    EXPECT_EQ(click.state, InputState_Pressed);
+    EXPECT_EQ(click.state, INPUT_STATE_PRESSED);
 
     Input_BindAction(&click, 0);
     memset(g_Keys, 0, sizeof(g_Keys));

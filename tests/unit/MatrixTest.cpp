@@ -1,8 +1,7 @@
 // 4 x 4 matrices: layout, products, rotations, inverse and projections.
-#include "MathExpect.h"
+#include "tests/unit/MathExpect.h"
 #include <cmath>
 
-static const float kPi = 3.14159265f;
 
 static Mat4 RandomMatrix(MathRandom& rnd)
 {
@@ -53,35 +52,66 @@ TEST(Mat4, ComposeTRSScalesRotatesThenTranslates)
 TEST(Mat4, RotationDirections)
 {
     // RotationX turns by +angle; AxisAngle, like Mat4_FromQuat, by -angle.
-    ExpectNear(TransformPoint(Mat4_RotationX(kPi / 2), {0, 1, 0}), {0, 0, 1});
-    ExpectNear(TransformPoint(Mat4_AxisAngle({0, 0, 1}, kPi / 2), {1, 0, 0}), {0, -1, 0});
-    ExpectNear(TransformPoint(Mat4_AxisAngle({3, 0, 0}, kPi / 2), {0, 1, 0}), {0, 0, -1});
+    ExpectNear(TransformPoint(Mat4_RotationX(C_PI / 2), {0, 1, 0}), {0, 0, 1});
+    ExpectNear(TransformPoint(Mat4_AxisAngle({0, 0, 1}, C_PI / 2), {1, 0, 0}), {0, -1, 0});
+    ExpectNear(TransformPoint(Mat4_AxisAngle({3, 0, 0}, C_PI / 2), {0, 1, 0}), {0, 0, -1});
 
     MathRandom rnd;
     for (int i = 0; i < 50; i++)
     {
         Vec3 axis = rnd.InCube(4);
-        float angle = rnd.Uniform(-kPi, kPi);
+        float angle = rnd.Uniform(-C_PI, C_PI);
         Vec3 n = axis;
         n.Normalize();
         ExpectNear(Mat4_AxisAngle(axis, angle), Mat4_FromQuat(Quat_FromAxisAngle(n, angle)), 1e-5f);
     }
 }
 
-TEST(Mat4, RotateZToDirCarriesZOntoDir)
+// The rotation about the axis dir x Z (perpendicular to both), by the angle
+// between them: the shortest turn, so no twist about Z is added.
+// Rodrigues with v = Z x dir, c = dir.z: R = I + [v] + [v]^2 / (1 + c).
+static void ShortestTurnColumns(const Vec3& d, Vec3* x, Vec3* y)
 {
-    const Vec3 fixed[] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {0, -1, 0}, {0.6f, 0, -0.8f}};
-    for (const Vec3& dir : fixed)
-        ExpectNear(TransformPoint(Mat4_RotateZToDir(dir), {0, 0, 1}), dir);
+    float k = 1.0f / (1.0f + d.z);
+    *x = {1 - d.x * d.x * k, -d.x * d.y * k, -d.x};
+    *y = {-d.x * d.y * k, 1 - d.y * d.y * k, -d.y};
+}
+
+TEST(Mat4, RotateZToDirIsTheShortestTurn)
+{
+    struct Case
+    {
+        Vec3 dir, x, y;  // where +X and +Y go
+    };
+    const Case cases[] = {
+        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},
+        {{0, 0, -1}, {1, 0, 0}, {0, -1, 0}},  // half turn about X
+        {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},   // quarter turn about Y
+        {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},   // quarter turn about -X
+        {{0.6f, 0, -0.8f}, {-0.8f, 0, -0.6f}, {0, 1, 0}},
+        {{0, 0.8f, 0.6f}, {1, 0, 0}, {0, 0.6f, -0.8f}},
+    };
+    for (const Case& c : cases)
+    {
+        Mat4 m = Mat4_RotateZToDir(c.dir);
+        ExpectNear(TransformPoint(m, {1, 0, 0}), c.x);
+        ExpectNear(TransformPoint(m, {0, 1, 0}), c.y);
+        ExpectNear(TransformPoint(m, {0, 0, 1}), c.dir);
+    }
     ExpectNear(Mat4_RotateZToDir({0, 0, 1}), Mat4_Identity(), 0.0f);
 
     MathRandom rnd;
     for (int i = 0; i < 50; i++)
     {
         Vec3 dir = rnd.UnitVector();
+        if (dir.z < -0.9f)
+            continue;  // 1 + c loses precision near the half turn
+        Vec3 x, y;
+        ShortestTurnColumns(dir, &x, &y);
         Mat4 m = Mat4_RotateZToDir(dir);
+        ExpectNear(TransformPoint(m, {1, 0, 0}), x, 1e-5f);
+        ExpectNear(TransformPoint(m, {0, 1, 0}), y, 1e-5f);
         ExpectNear(TransformPoint(m, {0, 0, 1}), dir, 1e-5f);
-        EXPECT_NEAR(Mat4_Determinant(m), 1.0f, 1e-5f);
     }
 }
 
@@ -136,7 +166,7 @@ TEST(Mat4, InverseUndoesAndReportsSingular)
 
 TEST(Mat4, PerspectiveFixedValues)
 {
-    Mat4 p = Mat4_Perspective(kPi / 2, 2, 1, 100);
+    Mat4 p = Mat4_Perspective(C_PI / 2, 2, 1, 100);
     EXPECT_NEAR(p.m[0], 0.5f, 1e-6f);
     EXPECT_NEAR(p.m[5], 1.0f, 1e-6f);
     EXPECT_NEAR(p.m[10], -1.0202020f, 1e-6f);

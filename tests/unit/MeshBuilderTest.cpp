@@ -1,11 +1,12 @@
 // The tree generator's mesh builder: tubes, caps, leaf cards, welding, normals, appending.
 #include "meshgen/MeshBuilder.h"
-#include "MeshGenTestFiles.h"
+#include "tests/unit/MeshGenTestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -17,6 +18,26 @@ SMeshBuilder Tube(float endRadius = 0.8f)
     SMeshBuilder b;
     b.AddTube({0, 0, 0, 1}, kIdentity, {0, 0, 2, endRadius}, kIdentity, 4, 2);
     return b;
+}
+
+// Five vertices at x = 0 to 4 in the triangles (0 1 2), (2 3 0) and (4 4 1).
+SMeshBuilder Fan()
+{
+    SMeshBuilder b;
+    for (int i = 0; i < 5; i++)
+    {
+        SMeshVertex v = {};
+        v.Pos = {(float)i, 0, 0};
+        b.Vertices.Insert(b.Vertices.Size(), v);
+    }
+    for (u32 i : {0u, 1u, 2u, 2u, 3u, 0u, 4u, 4u, 1u})
+        b.Indices.Insert(b.Indices.Size(), i);
+    return b;
+}
+
+std::vector<u32> Contents(const GArray<u32>& a)
+{
+    return std::vector<u32>(a.data, a.data + a.Size());
 }
 
 bool Finite(const SMeshVertex& v)
@@ -126,6 +147,40 @@ TEST(MeshBuilder, LeafCardHasTwoOppositeFaces)
     }
 }
 
+// Triangles each with corners of their own: T1 in the plane z = 0, T2 in y = 0, and T3 with
+// T2's corners reversed, back to back with T2 only. All three meet at the origin.
+SMeshBuilder Fold()
+{
+    SMeshBuilder b;
+    const Vec3 corners[9] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {0, 0, 1},
+                             {1, 0, 0}, {0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    for (const Vec3& c : corners)
+    {
+        SMeshVertex v = {};
+        v.Pos = c;
+        b.Vertices.Insert(b.Vertices.Size(), v);
+    }
+    for (u32 i = 0; i < 9; i++)
+        b.Indices.Insert(b.Indices.Size(), i);
+    return b;
+}
+
+// Welding by position never joins back-to-back sides, and a vertex merged into a survivor
+// brings its triangles along: T3's corners stay apart from T1's once T2's have joined them.
+TEST(MeshBuilder, WeldKeepsBackToBackSidesApart)
+{
+    SMeshBuilder leaf;
+    leaf.AddLeaf({5, 6, 7}, {0, 0, -1}, {0, 1, 0}, 2, 3);
+    leaf.Weld(false);
+    EXPECT_EQ(leaf.Vertices.Size(), 8u);
+
+    SMeshBuilder fold = Fold();
+    fold.Weld(false);
+    EXPECT_EQ(fold.Vertices.Size(), 7u);
+    const std::vector<u32> indices = {0, 1, 2, 0, 3, 1, 4, 5, 6};
+    EXPECT_EQ(Contents(fold.Indices), indices);
+}
+
 TEST(MeshBuilder, PointedTubeHasNoNaN)
 {
     SMeshBuilder b = Tube(0.0f);
@@ -159,6 +214,49 @@ TEST(MeshBuilder, AppendsAsPartsWithRelativeIndices)
     EXPECT_EQ(mesh.Parts[1].Points[3].x, mesh.Vertices[35].Pos.x);
 }
 
+TEST(MeshBuilder, FindIndexUsesListsTriangleStartsOncePerUse)
+{
+    const struct
+    {
+        u32 vertex;
+        std::vector<u32> starts;
+    } cases[] = {{0, {0, 3}}, {1, {0, 6}}, {2, {0, 3}}, {3, {3}}, {4, {6, 6}}, {5, {}}};
+    SMeshBuilder b = Fan();
+    GArray<u32> uses;
+    uses.Insert(0, 99u);
+    for (const auto& c : cases)
+    {
+        b.FindIndexUses(c.vertex, uses);
+        EXPECT_EQ(Contents(uses), c.starts) << c.vertex;
+    }
+}
+
+TEST(MeshBuilder, RemoveVertexRenumbersTheIndices)
+{
+    const struct
+    {
+        u32 keep, remove;
+        std::vector<float> xs;     // positions of the vertices left
+        std::vector<u32> indices;  // the triangles after the removal
+    } cases[] = {
+        {1, 3, {0, 1, 2, 4}, {0, 1, 2, 2, 1, 0, 3, 3, 1}},
+        {0, 4, {0, 1, 2, 3}, {0, 1, 2, 2, 3, 0, 0, 0, 1}},
+        // keep above remove: the merged indices follow keep to its new number
+        {4, 0, {1, 2, 3, 4}, {3, 0, 1, 1, 2, 3, 3, 3, 0}},
+        {2, 1, {0, 2, 3, 4}, {0, 1, 1, 1, 2, 0, 3, 3, 1}},
+    };
+    for (const auto& c : cases)
+    {
+        SMeshBuilder b = Fan();
+        b.RemoveVertex(c.keep, c.remove);
+        std::vector<float> xs;
+        for (u32 i = 0; i < b.Vertices.Size(); i++)
+            xs.push_back(b.Vertices[i].Pos.x);
+        EXPECT_EQ(xs, c.xs) << c.keep << " " << c.remove;
+        EXPECT_EQ(Contents(b.Indices), c.indices) << c.keep << " " << c.remove;
+    }
+}
+
 class MeshBuilderDeath : public MeshGenFolderTest
 {
 };
@@ -176,4 +274,7 @@ TEST_F(MeshBuilderDeath, RefusesEmptyAppendsAndThinTubes)
     broken.AddQuad({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0});
     broken.Indices.Insert(broken.Indices.Size(), 0u);
     EXPECT_EXIT(broken.Weld(true), ::testing::ExitedWithCode(222), "false:\nIndices.Size\\(\\) % 3 == 0\n");
+    GArray<u32> uses;
+    EXPECT_EXIT(broken.FindIndexUses(0, uses), ::testing::ExitedWithCode(222),
+                "false:\nIndices.Size\\(\\) % 3 == 0\n");
 }

@@ -1,11 +1,11 @@
 // Mesh render client: distance to part count, level of detail and depth key;
 // render-operation offsets of static and skinned parts; blended and skinning
 // matrices; ray casts and bounds; the render queue's sort key.
-#include "render/GameRender.h"
-#include "render/GameMesh.h"
-#include "render/GameAnim.h"
 #include "render/Camera.h"
-#include "MathExpect.h"
+#include "render/GameAnim.h"
+#include "render/GameMesh.h"
+#include "render/GameRender.h"
+#include "tests/unit/MathExpect.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -13,7 +13,6 @@
 
 namespace {
 
-const float kPi = 3.14159265f;
 
 // A hand-made mesh with fake buffer names; the names are cleared before the
 // mesh is destroyed, so no GL call is made.
@@ -231,15 +230,22 @@ TEST_F(MeshClient, PartBeyondTheMeshStopsTheProgram)
     EXPECT_DEATH(c.GetRenderOp(0, 2, &op), "id < Mesh->GetPartCount\\(\\)");
 }
 
-// Previous: origin, no turn, scale 1. Current: (10, 0, 0), a quarter turn about z, scale 3.
+// Previous: origin, no turn, scale 1. Current: (10, 0, 0), the quaternion of
+// a quarter turn about z (its matrix takes +X to -Y), scale (3, 1, 5).
 void PlaceForBlending(IRenderable& c)
 {
     c.PrevPosition = {0, 0, 0};
     c.Position = {10, 0, 0};
     c.PrevRotation = {0, 0, 0, 1};
-    c.Rotation = Quat_FromAxisAngle({0, 0, 1}, kPi / 2);
+    c.Rotation = {0, 0, 0.70710678f, 0.70710678f};
     c.PrevScale = {1, 1, 1};
-    c.Scale = {3, 3, 3};
+    c.Scale = {3, 1, 5};
+}
+
+Vec3 Apply(const Mat4& m, const Vec3& p)
+{
+    Vec4 q = Mat4_TransformVec4(m, {p.x, p.y, p.z, 1});
+    return {q.x, q.y, q.z};
 }
 
 TEST_F(MeshClient, BlendedMatricesLieHalfwayBetweenTheTwoTransforms)
@@ -248,22 +254,38 @@ TEST_F(MeshClient, BlendedMatricesLieHalfwayBetweenTheTwoTransforms)
     SMeshClient c;
     c.Mesh = &m.mesh;
     PlaceForBlending(c);
+    // Scaled first, then turned, then moved: p -> position + turn(scale * p).
+    // Halfway: position (5, 0, 0), scale (2, 1, 3), an eighth turn taking +X
+    // to (r, -r, 0) and +Y to (r, r, 0), r = sqrt(1/2).
+    const float r = 0.70710678f;
+    struct Case
+    {
+        Vec3 p, halfway, current;
+    };
+    const Case cases[] = {
+        {{1, 0, 0}, {5 + 2 * r, -2 * r, 0}, {10, -3, 0}},
+        {{0, 1, 0}, {5 + r, r, 0}, {11, 0, 0}},
+        {{0, 0, 1}, {5, 0, 3}, {10, 0, 5}},
+        {{1, 1, 1}, {5 + 3 * r, -r, 3}, {11, -3, 5}},
+    };
     c.Blend = 0.5f;
-    Mat4 half = Mat4_ComposeTRS({5, 0, 0}, {2, 2, 2}, Quat_FromAxisAngle({0, 0, 1}, kPi / 4));
-    Mat4 world;
+    Mat4 world, current;
     c.ComputeWorldMatrix(&world, true);
-    ExpectNear(world, half);
-    // The unit x axis lands 2 from the halfway position, an eighth turn off the axis.
-    Vec4 p = Mat4_TransformVec4(world, {1, 0, 0, 1});
-    EXPECT_NEAR(std::hypot(p.x - 5, p.y), 2.0f, 1e-5f);
-    EXPECT_NEAR(std::fabs(p.y), std::sqrt(2.0f), 1e-5f);
-
+    c.ComputeWorldMatrix(&current, false);
     Mat4 out[CLIENT_MAX_MATRICES];
     ASSERT_EQ(c.GetMatrices(out), 1u);
-    ExpectNear(out[0], half);
-
-    c.ComputeWorldMatrix(&world, false);
-    ExpectNear(world, Mat4_ComposeTRS({10, 0, 0}, {3, 3, 3}, c.Rotation));
+    for (const Case& k : cases)
+    {
+        ExpectNear(Apply(world, k.p), k.halfway);
+        ExpectNear(Apply(out[0], k.p), k.halfway);
+        ExpectNear(Apply(current, k.p), k.current);
+    }
+    // A quarter of the way: (2.5, 0, 0), scale (1.5, 1, 2), a sixteenth turn.
+    const float co = 0.92387953f, si = 0.38268343f;
+    c.Blend = 0.25f;
+    c.ComputeWorldMatrix(&world, true);
+    ExpectNear(Apply(world, {1, 0, 0}), {2.5f + 1.5f * co, -1.5f * si, 0});
+    ExpectNear(Apply(world, {0, 1, 1}), {2.5f + si, co, 2});
 
     // Set writes both copies: the new place shows at any blend factor.
     c.SetPosition({3, 4, 5});
@@ -328,7 +350,7 @@ TEST_F(MeshClient, SkinnedMeshGivesOneMatrixPerBone)
     c.UpdatePose();  // no channel animates a bone: every rotation back to the identity
     for (u32 i = 0; i < 3; i++)
         ExpectNear(anim.Pose[i], {0, 0, 0, 1});
-    anim.Pose[1] = Quat_FromAxisAngle({1, 0, 0}, kPi / 2);
+    anim.Pose[1] = Quat_FromAxisAngle({1, 0, 0}, C_PI / 2);
     ASSERT_EQ(c.GetMatrices(out), 3u);
     ExpectNear(out[0], world, 1e-4f);
     // Bone 1 turns about its own joint at (0, 0, 1): that joint stays, the head tip moves.
@@ -386,7 +408,7 @@ TEST_F(MeshClient, BoundsFromTheCachedBoxOrFromThePoints)
     SMeshClient c;
     c.Mesh = &m.mesh;
     c.SetPosition({10, 0, 0});
-    c.SetRotation(Quat_FromAxisAngle({0, 0, 1}, kPi / 4));
+    c.SetRotation(Quat_FromAxisAngle({0, 0, 1}, C_PI / 4));
     c.SetScale({2, 2, 2});
 
     c.UpdateBounds(true, true);

@@ -1,7 +1,7 @@
 // The animated-mesh reader on small hand-made files, and the skinning convention it feeds.
 #include "render/GameAnim.h"
 #include "render/MeshFile.h"
-#include "ModelTestFiles.h"
+#include "tests/unit/ModelTestFiles.h"
 
 #include <gtest/gtest.h>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Model descriptors: the block grammar, animated and imported parts, without GL buffers.
-#include "render/ModelDescriptor.h"
 #include "core/TextReader.h"
-#include "ModelTestFiles.h"
+#include "render/ModelDescriptor.h"
+#include "tests/unit/ModelTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -98,9 +98,39 @@ TEST_F(Descriptor, StaticPartsAreImportedOnePerModelLine)
     {
         EXPECT_NEAR(v[i].Normal.z, 1.0f, 1e-5f);
         EXPECT_EQ(v[i].TangentW, 1.0f);
-        EXPECT_NEAR(Vec3_Dot(v[i].Tangent, v[i].Normal), 0.0f, 1e-5f);
     }
     EXPECT_EQ(mesh.Parts[1].Points.Size(), n);
+}
+
+// The second direction vector is the bitangent of the imported tangent space:
+// the way the texture's v grows across the surface, v being flipped to 1 - v
+// on import, so it points where the file's v falls.
+TEST_F(Descriptor, TheSecondDirectionIsTheBitangent)
+{
+    struct Case
+    {
+        const char* texCoords;  // for the corners (0,0) (1,0) (1,1) (0,1)
+        Vec3 bitangent;
+    };
+    const Case cases[] = {
+        {"vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n", {0, -1, 0}},  // u along x, v along y
+        {"vt 0 0\nvt 0 1\nvt 1 1\nvt 1 0\n", {-1, 0, 0}},  // u along y, v along x
+        {"vt 1 1\nvt 0 1\nvt 0 0\nvt 1 0\n", {0, 1, 0}},   // u against x, v against y
+    };
+    for (const Case& c : cases)
+    {
+        TestFolder_WriteFile("uv.obj", std::string("v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n") + c.texCoords +
+                                           "vn 0 0 1\nf 1/1/1 2/2/1 3/3/1\nf 1/1/1 3/3/1 4/4/1\n");
+        ASSERT_TRUE(Load("model file=uv.obj ps=P vs=V\n"));
+        ASSERT_EQ(mesh.Vertices.Size(), 6u);
+        for (u32 i = 0; i < mesh.Vertices.Size(); i++)
+        {
+            const Vec3& b = mesh.Vertices[i].Tangent;
+            EXPECT_NEAR(b.x, c.bitangent.x, 1e-5f) << c.texCoords << " vertex " << i;
+            EXPECT_NEAR(b.y, c.bitangent.y, 1e-5f) << c.texCoords << " vertex " << i;
+            EXPECT_NEAR(b.z, c.bitangent.z, 1e-5f) << c.texCoords << " vertex " << i;
+        }
+    }
 }
 
 TEST_F(Descriptor, OnlyTheFirstMeshOfAFileIsUsed)
@@ -150,6 +180,7 @@ TEST_F(Descriptor, GrammarTable)
         {"missing animated file", "animmesh=none.kvam\nmodel file=Body\n", false, 0, 1},
         {"CR LF", "animmesh=two.kvam\r\nmodel file=Body ps=P\r\ntexture name=A\r\nmodel file=Sword\r\n", true, 2, 1},
         {"no final line feed", "model file=quad.obj", true, 1, 0},
+        {"a blank after \"=\"", "model file= quad.obj\n", true, 1, 0},
     };
     for (const SDescriptorCase& c : cases)
     {
@@ -162,7 +193,7 @@ TEST_F(Descriptor, GrammarTable)
 TEST_F(Descriptor, PairsOfALine)
 {
     ASSERT_TRUE(Load("animmesh=two.kvam\r\nmodel file=Body ps=First ps=Last\tvs=V\r\n"
-                     "texture name=DiffuseMap file= type=2d\r\nshadow cast=yes file=\r\nmodel file=Sword\r\n"));
+                     "texture name=DiffuseMap type=2d file=\r\nshadow cast=yes file=\r\nmodel file=Sword\r\n"));
     ASSERT_EQ(mesh.Parts.Size(), 2u);
     const GMeshPart& p = mesh.Parts[0];
     EXPECT_STREQ(p.PS.data, "Last");
@@ -175,6 +206,46 @@ TEST_F(Descriptor, PairsOfALine)
     EXPECT_EQ(Value(0, 2, "file"), "");
     ASSERT_EQ(p.Textures.Size(), 1u);
     EXPECT_EQ(p.Textures[0].Texture, 0u);
+}
+
+struct SValueCase
+{
+    const char* what;
+    const char* text;    // one block; the value looked up is that of "file" in line 0
+    const char* file;    // expected value
+    u32 lines;           // expected lines of the block
+    const char* second;  // expected word of line 1, or null
+};
+
+// Blanks after "=" are skipped like the tokenizer's, but a line end is never crossed.
+TEST_F(Descriptor, ValueAfterEquals)
+{
+    const SValueCase cases[] = {
+        {"right after", "model file=x.obj ps=P\n", "x.obj", 1, nullptr},
+        {"after a blank", "model file= x.obj ps=P\n", "x.obj", 1, nullptr},
+        {"after blanks and a TAB", "model file= \t x.obj\n", "x.obj", 1, nullptr},
+        {"at the line end", "model file=\ntexture name=A\n", "", 2, "texture"},
+        {"blanks then the line end", "model file=  \t\ntexture name=A\n", "", 2, "texture"},
+        {"at the end of the text", "model file=", "", 1, nullptr},
+        {"blanks then the end of the text", "model file=  ", "", 1, nullptr},
+    };
+    for (const SValueCase& c : cases)
+    {
+        GString text(c.text);
+        s32 pos = 0;
+        GArray<GKeyValue> block;
+        testing::internal::CaptureStdout();
+        bool read = mesh.ReadModelBlock(text, pos, block);
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(read) << c.what;
+        ASSERT_EQ(block.Size(), c.lines) << c.what;
+        EXPECT_STREQ(Mesh_LineValue(block[0], "file").data, c.file) << c.what;
+        if (c.second)
+        {
+            EXPECT_STREQ(block[1].Word.data, c.second) << c.what;
+        }
+        EXPECT_EQ(pos, (s32)text.Size()) << c.what;
+    }
 }
 
 TEST_F(Descriptor, KeysWithDigitsDoNotSpoilTheLine)

@@ -1,8 +1,8 @@
 // Lattice noise and the displacement of a builder's vertices.
-#include "meshgen/Noise.h"
-#include "meshgen/MeshBuilder.h"
 #include "core/Platform.h"
-#include "MeshGenTestFiles.h"
+#include "meshgen/MeshBuilder.h"
+#include "meshgen/Noise.h"
+#include "tests/unit/MeshGenTestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,7 @@
 // Quaternions: product order, Euler conventions, slerp and rotation of vectors.
-#include "MathExpect.h"
+#include "tests/unit/MathExpect.h"
 #include <cmath>
 
-static const float kPi = 3.14159265f;
 static const float kH = 0.7071068f;
 
 static Quat Negated(const Quat& q)
@@ -44,20 +43,20 @@ TEST(Quat, NormalizeAndAxisAngle)
     zero.Normalize();
     ExpectNear(zero, {0, 0, 0, 0}, 0.0f);
     // The axis is used as given.
-    ExpectNear(Quat_FromAxisAngle({0, 0, 2}, kPi), {0, 0, 2, 0});
+    ExpectNear(Quat_FromAxisAngle({0, 0, 2}, C_PI), {0, 0, 2, 0});
 }
 
 TEST(Quat, FromEulerTurnsXAndZAboutZ)
 {
-    ExpectNear(Quat_FromEuler({kPi / 2, 0, 0}), {0, 0, kH, kH});
-    ExpectNear(Quat_FromEuler({0, 0, kPi / 2}), {0, 0, kH, kH});
-    ExpectNear(Quat_FromEuler({0, kPi / 2, 0}), {0, kH, 0, kH});
+    ExpectNear(Quat_FromEuler({C_PI / 2, 0, 0}), {0, 0, kH, kH});
+    ExpectNear(Quat_FromEuler({0, 0, C_PI / 2}), {0, 0, kH, kH});
+    ExpectNear(Quat_FromEuler({0, C_PI / 2, 0}), {0, kH, 0, kH});
 
     MathRandom rnd;
     const Vec3 zAxis = {0, 0, 1}, yAxis = {0, 1, 0};
     for (int i = 0; i < 50; i++)
     {
-        Vec3 e = rnd.InCube(kPi);
+        Vec3 e = rnd.InCube(C_PI);
         Quat q = Quat_FromEuler(e);
         EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0f, 1e-5f);
         Mat4 expect = Mat4_Multiply(Mat4_FromQuat(Quat_FromAxisAngle(zAxis, e.x)),
@@ -69,7 +68,7 @@ TEST(Quat, FromEulerTurnsXAndZAboutZ)
 
 TEST(Quat, ToEulerReadout)
 {
-    ExpectNear(Quat_ToEuler({kH, 0, 0, kH}), {kPi / 2, 0, 0});
+    ExpectNear(Quat_ToEuler({kH, 0, 0, kH}), {C_PI / 2, 0, 0});
     // Not the inverse of Quat_FromEuler: a heading comes back as the z angle.
     ExpectNear(Quat_ToEuler(Quat_FromEuler({0.7f, 0, 0})), {0, 0, 0.7f});
     ExpectNear(Quat_ToEuler({0, 0, 0, 1}), {0, 0, 0});
@@ -81,9 +80,9 @@ TEST(Quat, ToEulerClampsSinePastOne)
     const float big = 0.70710683f;
     struct Case { Quat q; float pitch; };
     const Case cases[] = {
-        {{0, big, 0, big}, kPi / 2},
-        {{0, -big, 0, big}, -kPi / 2},
-        {{big, 0, big, 0}, -kPi / 2},
+        {{0, big, 0, big}, C_PI / 2},
+        {{0, -big, 0, big}, -C_PI / 2},
+        {{big, 0, big, 0}, -C_PI / 2},
     };
     for (const Case& c : cases)
     {

@@ -1,15 +1,16 @@
 // The generated rider: its animated mesh and five animations read back field for field
 // against a plain decoding of the bytes, the model's shape and skeleton, the animations'
 // timing and poses, and damaged variants of the files refused without reading past them.
+#include "core/TextReader.h"
 #include "render/AnimFile.h"
 #include "render/MeshFile.h"
 #include "render/MeshLOD.h"
 #include "render/ModelDescriptor.h"
-#include "core/TextReader.h"
-#include "ModelTestFiles.h"
+#include "tests/unit/ModelTestFiles.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <map>
 #include <set>
 
 namespace {
@@ -243,10 +244,24 @@ TEST_F(RiderAsset, SkeletonShape)
                              "ShoulderR", "UpperArmR", "ForearmR", "HandR", "ThighL", "ShinL", "FootL", "ThighR",
                              "ShinR", "FootR"})
         BoneIndex(name);
-    // Every skinned bone's chain reaches the root.
+    // Every bone moves some of the skin, and a vertex pulled by two bones sits
+    // on a joint: its second bone is its first one's parent.
+    std::vector<int> moved(n, 0);
     for (u32 i = 0; i < mesh.Skin.Size(); i++)
+    {
+        const GSkinVertex& s = mesh.Skin[i];
         for (int k = 0; k < 4; k++)
-            ASSERT_LT(mesh.Skin[i].Bones[k], n);
+        {
+            if (s.Weights[k] == 0.0f)
+                continue;
+            ASSERT_LT(s.Bones[k], n) << i;
+            moved[s.Bones[k]]++;
+            if (k > 0)
+                EXPECT_EQ(mesh.Bones[s.Bones[0]].Parent, &mesh.Bones[s.Bones[k]]) << "vertex " << i;
+        }
+    }
+    for (u32 b = 0; b < n; b++)
+        EXPECT_GT(moved[b], 0) << mesh.Bones[b].Name.data;
 }
 
 TEST_F(RiderAsset, PartsAndProportions)
@@ -509,13 +524,19 @@ TEST_F(RiderAsset, EveryTruncatedAnimationIsRefused)
 // The static rock imports whole: clockwise from outside after the import's flip, normals outward.
 class RockAsset : public TempFolderTest
 {
+protected:
+    void Import(GMesh& mesh)
+    {
+        TestFolder_WriteFile("rock.mdd", "model file=" + DataPath("Models/Rock.ply") + " ps=Mesh vs=Mesh\n");
+        ASSERT_TRUE(Mesh_ReadDescriptor(mesh, "rock.mdd"));
+        ASSERT_EQ(mesh.Parts.Size(), 1u);
+    }
 };
 
 TEST_F(RockAsset, ImportsClosedAndFacingOut)
 {
-    TestFolder_WriteFile("rock.mdd", "model file=" + DataPath("Models/Rock.obj") + " ps=Mesh vs=Mesh\n");
     GMesh mesh;
-    ASSERT_TRUE(Mesh_ReadDescriptor(mesh, "rock.mdd"));
+    Import(mesh);
     ASSERT_EQ(mesh.Parts.Size(), 1u);
     const GMeshPart& p = mesh.Parts[0];
     EXPECT_GE(p.TriangleCount[0], 100u);
@@ -540,6 +561,53 @@ TEST_F(RockAsset, ImportsClosedAndFacingOut)
     ASSERT_TRUE(mesh.GetBounds(box));
     EXPECT_GT(box.max.x - box.min.x, 15.0f);
     EXPECT_LT(box.min.z, 0.0f);
+}
+
+// A level is drawn from the shared vertex buffer, so a collapse only closes up the surface when
+// the neighbouring triangles hold the very vertex that moves: every level of the rock must stay a
+// closed surface (each edge met once in each direction), wound clockwise seen from outside, and
+// hold most of the rock's volume.
+TEST_F(RockAsset, EveryLevelOfDetailIsClosedAndFacesOut)
+{
+    GMesh mesh;
+    Import(mesh);
+    const GMeshPart& part = mesh.Parts[0];
+    GArray<Vec3> positions;
+    positions.Resize(mesh.Vertices.Size());
+    for (u32 i = 0; i < mesh.Vertices.Size(); i++)
+        positions[i] = mesh.Vertices[i].Pos;
+    double fullVolume = 0;
+    for (float ratio : {1.0f, 0.8f, 0.6f, 0.4f})
+    {
+        GArray<SLodRun> runs;
+        runs.Insert(0, {part.BaseVertex, part.VertexCount, part.IBOffset[0], part.TriangleCount[0], 1.0f});
+        GArray<u32> level;
+        MeshLOD_Simplify(positions, mesh.Indices, runs, ratio, level);
+        u32 target = (u32)((float)mesh.Indices.Size() * ratio);
+        ASSERT_LE(level.Size(), target) << ratio;
+        ASSERT_GT(level.Size(), target * 3 / 4) << ratio;
+        std::map<std::pair<u32, u32>, int> edges;
+        double volume = 0;  // positive for clockwise seen from outside
+        for (u32 t = 0; t < level.Size() / 3; t++)
+        {
+            const u32* i = &level[3 * t];
+            for (int k = 0; k < 3; k++)
+                edges[{i[k], i[(k + 1) % 3]}]++;
+            volume += Vec3_Dot(positions[i[0]], Vec3_Cross(positions[i[2]], positions[i[1]])) / 6.0;
+        }
+        int open = 0;
+        for (const auto& e : edges)
+        {
+            auto back = edges.find({e.first.second, e.first.first});
+            open += e.second != 1 || back == edges.end() || back->second != 1;
+        }
+        EXPECT_EQ(open, 0) << "ratio " << ratio << ": edges without exactly one opposite";
+        if (ratio == 1.0f)
+            fullVolume = volume;
+        EXPECT_GT(volume, 0.85 * fullVolume) << ratio;
+    }
+    // The rock is about 24 x 24 x 14 units.
+    EXPECT_GT(fullVolume, 1500.0);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // no output file the device cannot open and the system runs silent; with one,
 // what the game plays lands in the file.
 #include "sound/Sound.h"
-#include "SoundTestFiles.h"
+#include "tests/unit/SoundTestFiles.h"
 
 #include <AL/al.h>
 #include <gtest/gtest.h>

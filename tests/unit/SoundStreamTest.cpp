@@ -2,7 +2,7 @@
 // the mix itself, one fixed step of samples before each sound update, and
 // compares what was heard with the file's own decoded samples.
 #include "sound/Sound.h"
-#include "SoundTestFiles.h"
+#include "tests/unit/SoundTestFiles.h"
 
 #include <AL/al.h>
 #include <AL/alext.h>

@@ -1,7 +1,7 @@
 // The sound system on OpenAL Soft's null output: the WAV cache, the extension
 // rules, group gains, reloads, releases and the fatal paths.
 #include "sound/Sound.h"
-#include "SoundTestFiles.h"
+#include "tests/unit/SoundTestFiles.h"
 
 #include <AL/al.h>
 #include <dirent.h>

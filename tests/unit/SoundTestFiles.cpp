@@ -1,4 +1,4 @@
-#include "SoundTestFiles.h"
+#include "tests/unit/SoundTestFiles.h"
 #include "tools/makedata/VorbisEncode.h"
 
 #include <cmath>

@@ -1,6 +1,7 @@
 // Spatial index: cell linking, octree filing, plane queries and the ray walk
 // against brute-force models over small grids, pick rules, churn and the fatal paths.
 #include "render/GameRender.h"
+#include "render/SpatialIndex.h"
 #include "render/Camera.h"
 #include "tests/TestFolder.h"
 
@@ -79,8 +80,8 @@ struct GridFixture : ::testing::Test
     {
         float k[3] = {(float)x, (float)y, (float)z};
         std::vector<IRenderable*> out;
-        for (u32 at = grid.GetCell(k).First; at; at = grid.Cells.Entries[at].Next)
-            out.push_back(grid.Cells.Entries[at].Client);
+        for (u32 at = grid.GetCell(k).First; at; at = grid.Cells->Entries[at].Next)
+            out.push_back(grid.Cells->Entries[at].Client);
         return out;
     }
 
@@ -88,9 +89,9 @@ struct GridFixture : ::testing::Test
     std::set<u32> CellsOf(IRenderable* c)
     {
         std::set<u32> out;
-        for (u32 i = 0; i < grid.Cells.Count; i++)
-            for (u32 at = grid.Cells.Cells[i].First; at; at = grid.Cells.Entries[at].Next)
-                if (grid.Cells.Entries[at].Client == c)
+        for (u32 i = 0; i < grid.Cells->Count; i++)
+            for (u32 at = grid.Cells->Cells[i].First; at; at = grid.Cells->Entries[at].Next)
+                if (grid.Cells->Entries[at].Client == c)
                     out.insert(i);
         return out;
     }
@@ -181,14 +182,14 @@ TEST_F(SpatialCells, EnclosingClientIsFoundByPlanesButNeverByRays)
 TEST_F(SpatialCells, SetDimensionsReplacesTheCells)
 {
     Make(10);
-    EXPECT_EQ(grid.Cells.Count, 1000u);
+    EXPECT_EQ(grid.Cells->Count, 1000u);
     float other[3] = {2, 3, 4};
     grid.SetDimensions(other);
-    EXPECT_EQ(grid.Cells.Count, 24u);
+    EXPECT_EQ(grid.Cells->Count, 24u);
     EXPECT_EQ(grid.Dims[2], 4.0f);
     float none[3] = {0, 0, 0};
     grid.SetDimensions(none);
-    EXPECT_EQ(grid.Cells.Count, 0u);
+    EXPECT_EQ(grid.Cells->Count, 0u);
     EXPECT_EQ(grid.Dims[0], 2.0f);
 }
 
@@ -199,7 +200,7 @@ TEST_F(SpatialCells, ZeroSizeBoundsGetHalfSizeOne)
     grid.Init(Box({0, 0, 0}, {0, 0, 0}), dims);
     EXPECT_EQ(grid.Bounds.min.x, -1.0f);
     EXPECT_EQ(grid.Bounds.max.z, 1.0f);
-    EXPECT_EQ(grid.Cells.Count, 8000000u);
+    EXPECT_EQ(grid.Cells->Count, 8000000u);
     float k[3];
     EXPECT_TRUE(grid.GetCellCoords({0, 0, 0}, k));
     EXPECT_EQ(k[0], 100.0f);
@@ -810,6 +811,13 @@ TEST_F(SpatialChurn, AddRemoveAndMovesLeaveEveryListEmpty)
     for (int i = 0; i < 60; i++)
         clients.push_back(std::make_unique<ProbeClient>(RandomBox(2.0f)));
     std::vector<bool> in(clients.size(), false);
+    // Cell entries in use now and at most: each registered client holds one per cell of its range.
+    auto cellCount = [](const ProbeClient* c) {
+        return c->InGrid ? (size_t)((c->CellMax[0] - c->CellMin[0] + 1) * (c->CellMax[1] - c->CellMin[1] + 1) *
+                                    (c->CellMax[2] - c->CellMin[2] + 1))
+                         : 0;
+    };
+    size_t inUse = 0, peak = 0;
     for (int step = 0; step < 3000; step++)
     {
         size_t i = Rng()() % clients.size();
@@ -817,9 +825,12 @@ TEST_F(SpatialChurn, AddRemoveAndMovesLeaveEveryListEmpty)
         if (!in[i])
         {
             grid.AddClient(c);
+            inUse += cellCount(c);
+            peak = std::max(peak, inUse);
             in[i] = true;
             continue;
         }
+        inUse -= cellCount(c);
         grid.RemoveClient(c);
         EXPECT_EQ(c->NodeRefs.Size(), 0u);
         EXPECT_EQ(c->InGrid, 0u);
@@ -827,6 +838,8 @@ TEST_F(SpatialChurn, AddRemoveAndMovesLeaveEveryListEmpty)
         {
             c->Box = RandomBox(2.0f);  // a move: out, new box, in again
             grid.AddClient(c);
+            inUse += cellCount(c);
+            peak = std::max(peak, inUse);
         }
         else
         {
@@ -841,22 +854,21 @@ TEST_F(SpatialChurn, AddRemoveAndMovesLeaveEveryListEmpty)
         ProbeClient* c = clients[i].get();
         for (u32 r = 0; r < c->NodeRefs.Size(); r++)
             ASSERT_EQ(c->NodeRefs[r].Entry->obj, c);
-        size_t cells = c->InGrid ? (size_t)((c->CellMax[0] - c->CellMin[0] + 1) * (c->CellMax[1] - c->CellMin[1] + 1) *
-                                            (c->CellMax[2] - c->CellMin[2] + 1))
-                                 : 0;
-        ASSERT_EQ(CellsOf(c).size(), cells);
+        ASSERT_EQ(CellsOf(c).size(), cellCount(c));
     }
     for (size_t i = 0; i < clients.size(); i++)
         if (in[i])
             grid.RemoveClient(clients[i].get());
     ExpectTreeEmpty(grid.Root);
-    for (u32 i = 0; i < grid.Cells.Count; i++)
+    for (u32 i = 0; i < grid.Cells->Count; i++)
     {
-        ASSERT_EQ(grid.Cells.Cells[i].First, 0u) << i;
-        ASSERT_EQ(grid.Cells.Cells[i].Last, 0u) << i;
+        ASSERT_EQ(grid.Cells->Cells[i].First, 0u) << i;
+        ASSERT_EQ(grid.Cells->Cells[i].Last, 0u) << i;
     }
-    // Freed entries are reused: the pool holds no more than the peak in use.
-    EXPECT_LT(grid.Cells.Entries.Size(), 60u * 1000u);
+    // Freed entries are reused before the pool grows: it holds the peak in use
+    // and its unused entry 0, the end of every list.
+    EXPECT_GT(peak, 0u);
+    EXPECT_EQ(grid.Cells->Entries.Size(), 1 + peak);
 }
 
 // ---- fatal paths ----

@@ -1,7 +1,7 @@
 // The tree description language: statements, loops, outline, part contents and fatal errors.
-#include "meshgen/MeshGen.h"
 #include "core/Platform.h"
-#include "MeshGenTestFiles.h"
+#include "meshgen/MeshGen.h"
+#include "tests/unit/MeshGenTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -96,18 +96,80 @@ TEST_F(TreeGen, DescriptionsGiveTheirOutlineAndParts)
     }
 }
 
-TEST_F(TreeGen, ChainPassesDrawTheirParametersAnew)
+// The run-time sequence from seed 1 (x = x * 214013 + 2531011, bits 16 to 30),
+// and one drawn parameter value: base + variance * (2u - 1), u = rand / 32767.
+struct SSequence
+{
+    unsigned state = 1;
+    int Next()
+    {
+        state = state * 214013u + 2531011u;
+        return (int)((state >> 16) & 0x7FFF);
+    }
+    float Draw(float base, float variance)
+    {
+        float u = (float)(Next() / 32767.0);
+        return (float)(base + variance * (2.0 * u - 1.0));
+    }
+    void Skip(int n)
+    {
+        for (int i = 0; i < n; i++)
+            Next();
+    }
+};
+
+// Each numeric pair read draws one value, each re-read of a line draws again,
+// defaults draw nothing, and the trunk's noise draws 256. The value that
+// follows the generator's draws tells how many it took.
+TEST_F(TreeGen, EveryReadingOfALineDrawsItsPairsAnew)
+{
+    const int noise = 256;
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        int draws;
+    };
+    const Case cases[] = {
+        {"trunk defaults", kShade + "trunk\n", noise},
+        {"trunk pairs, then the noise", kShade + kTrunk, 2 + noise},
+        {"a chain line read three times", kShade + kTrunk + "branch repeat=3;0 height=10;6 htlerp=0;0\nbranch_end\n",
+         2 + noise + 3 * 3},
+        {"a leaf line read per leaf", kShade + kTrunk + "leaf repeat=4;0 heightq=0.5;0.4\n", 2 + noise + 4 * 2},
+        {"a leaf line with no leaf", kShade + kTrunk + "leaf repeat=0;0 heightq=0.5;0.4\n", 2 + noise + 2},
+        {"a repeat block runs its line twice", kShade + kTrunk + "repeat count=2;0\nleaf heightq=0.5;0.4\nrepeat_end\n",
+         2 + noise + 1 + 2},
+    };
+    for (const Case& c : cases)
+    {
+        STreeMeshGen gen;
+        Generate(c.text, gen);
+        SSequence seq;
+        seq.Skip(c.draws);
+        EXPECT_EQ(C_Rand(), seq.Next()) << c.what;
+    }
+}
+
+TEST_F(TreeGen, ChainPassesTakeTheirOwnDrawnLengths)
 {
     STreeMeshGen gen;
     Generate(kShade + kTrunk + "branch repeat=3;0 height=10;6 htlerp=0;0\nbranch_end\n", gen);
+    // Straight up: the cap's centre is the trunk's 10 plus the three lengths,
+    // each the second value drawn by its pass (repeat, height, htlerp).
+    SSequence seq;
+    seq.Skip(2 + 256);
+    float top = 10.0f;
+    for (int pass = 0; pass < 3; pass++)
+    {
+        seq.Skip(1);
+        top += seq.Draw(10.0f, 6.0f);
+        seq.Skip(1);
+    }
+    float highest = -1e30f;
     const GMesh& mesh = gen.Mesh;
-    // The cap's centre is the chain's end; three different lengths make it no multiple of 10.
-    float top = 0;
     for (u32 i = 0; i < mesh.Vertices.Size(); i++)
-        top = fmaxf(top, mesh.Vertices[i].Pos.z);
-    EXPECT_GT(top, 10.0f + 3 * 4.0f);
-    EXPECT_LT(top, 10.0f + 3 * 16.0f);
-    EXPECT_GT(fabsf(top - 40.0f), 1e-3f);
+        highest = fmaxf(highest, mesh.Vertices[i].Pos.z);
+    EXPECT_NEAR(highest, top, 1e-3f);
 }
 
 TEST_F(TreeGen, UnreadableFileLeavesTheMeshUntouched)

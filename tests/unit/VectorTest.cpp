@@ -1,5 +1,5 @@
 // Vectors, colour packing and scalar helpers.
-#include "MathExpect.h"
+#include "tests/unit/MathExpect.h"
 #include <cmath>
 #include <cstring>
 
@@ -49,13 +49,12 @@ TEST(Vec, LerpHitsEndsAndExtrapolates)
 
 TEST(Vec, FromSpherical)
 {
-    const float pi = 3.14159265f;
     struct Case { Vec3 angles, expect; };
     const Case cases[] = {
         {{0, 0, 5}, {0, 0, 5}},
-        {{0, pi / 2, 1}, {1, 0, 0}},
-        {{pi / 2, pi / 2, 2}, {0, 2, 0}},
-        {{pi, pi, 3}, {0, 0, -3}},
+        {{0, C_PI / 2, 1}, {1, 0, 0}},
+        {{C_PI / 2, C_PI / 2, 2}, {0, 2, 0}},
+        {{C_PI, C_PI, 3}, {0, 0, -3}},
     };
     for (const Case& c : cases)
         ExpectNear(Vec3_FromSpherical(c.angles), c.expect);

@@ -51,21 +51,24 @@ protected:
 struct SButtonCase
 {
     const char* name;
+    u8 heldBefore;  // the left button was down before the first step
     std::vector<SInputStep> steps;
 };
 
 // The button's box is x 100..150, y 100..120.
 const SButtonCase kButtonCases[] = {
-    {"PressAndReleaseInsideFires", {{110, 110, 0, 0, 0}, {110, 110, 1, 0, 1}, {112, 111, 1, 0, 1},
+    {"PressAndReleaseInsideFires", 0, {{110, 110, 0, 0, 0}, {110, 110, 1, 0, 1}, {112, 111, 1, 0, 1},
                                     {112, 111, 0, 1, 0}, {112, 111, 0, 0, 0}}},
-    {"ReleaseOutsideCancels", {{110, 110, 1, 0, 1}, {10, 10, 1, 0, 1}, {10, 10, 0, 0, 0}, {110, 110, 0, 0, 0},
+    {"ReleaseOutsideCancels", 0, {{110, 110, 1, 0, 1}, {10, 10, 1, 0, 1}, {10, 10, 0, 0, 0}, {110, 110, 0, 0, 0},
                                {110, 110, 1, 0, 1}, {10, 10, 1, 0, 1}, {10, 10, 0, 0, 0}}},
-    {"PressOutsideThenReleaseInside", {{10, 10, 1, 0, 0}, {110, 110, 1, 0, 0}, {110, 110, 0, 0, 0}}},
-    {"OffAndBackOnFiresOnce", {{110, 110, 1, 0, 1}, {200, 110, 1, 0, 1}, {110, 110, 1, 0, 1},
+    {"PressOutsideThenReleaseInside", 0, {{10, 10, 1, 0, 0}, {110, 110, 1, 0, 0}, {110, 110, 0, 0, 0}}},
+    {"OffAndBackOnFiresOnce", 0, {{110, 110, 1, 0, 1}, {200, 110, 1, 0, 1}, {110, 110, 1, 0, 1},
                                {110, 110, 0, 1, 0}, {110, 110, 0, 0, 0}}},
-    {"EdgesCountAsInside", {{100, 100, 1, 0, 1}, {150, 120, 0, 1, 0}, {150.5f, 120, 1, 0, 0}}},
-    {"HeldFromBeforeIsNoPress", {{110, 110, 1, 0, 1}, {110, 110, 0, 1, 0}, {110, 110, 0, 0, 0},
-                                 {110, 110, 0, 0, 0}}},
+    {"EdgesCountAsInside", 0, {{100, 100, 1, 0, 1}, {150, 120, 0, 1, 0}, {150.5f, 120, 1, 0, 0}}},
+    // Down since before the widget was first seen: no press edge, so its
+    // release over the widget is no click; a fresh click afterwards is.
+    {"HeldFromBeforeIsNoPress", 1, {{110, 110, 1, 0, 0}, {112, 111, 1, 0, 0}, {112, 111, 0, 0, 0},
+                                    {112, 111, 1, 0, 1}, {112, 111, 0, 1, 0}}},
 };
 
 void PrintTo(const SButtonCase& c, std::ostream* os)
@@ -79,6 +82,7 @@ class WidgetButton : public Widgets, public ::testing::WithParamInterface<SButto
 
 TEST_P(WidgetButton, StepTable)
 {
+    g_MouseLeft = GetParam().heldBefore;
     int n = 0;
     for (const SInputStep& s : GetParam().steps)
     {

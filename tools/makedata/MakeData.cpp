@@ -1,4 +1,4 @@
-#include "MakeData.h"
+#include "tools/makedata/MakeData.h"
 
 #include <cstdio>
 #include <cstdlib>

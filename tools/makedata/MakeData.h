@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// pi in double precision, for the sound and music writers (C_PI is float).
+const double MD_PI = 3.14159265358979323846;
+
 // Writes bytes to dataDir/relPath (folders made as needed) unless the file already holds them.
 void MD_WriteFile(const std::string& dataDir, const std::string& relPath, const std::vector<unsigned char>& bytes);
 
@@ -23,7 +26,7 @@ void MD_WriteTreeTextures(const std::string& dataDir);
 void MD_WriteRider(const std::string& dataDir);
 // Data/Textures/Sky/WinterClear.png and WinterHaze.png, Data/Textures/FX/Sun.png and SunFlare.png.
 void MD_WriteSky(const std::string& dataDir);
-// Data/Models/Rock.obj and Data/Textures/Models/Rock.png: a static model for placement.
+// Data/Models/Rock.ply and Data/Textures/Models/Rock.png: a static model for placement.
 void MD_WriteRock(const std::string& dataDir);
 // Data/Textures/Terrain/*.png (snow, rock and their normal maps) and Data/Terrains/*.png: the heightmaps
 // of the menu and the five levels, 513 x 513, row 0 the -Y edge.

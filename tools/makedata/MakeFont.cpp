@@ -7,7 +7,7 @@
  * keeps an empty cell and width 0. Cell row 0 is the top row of the picture;
  * the file stores its rows bottom to top, so row 0 ends up at texture v = 1.
  */
-#include "MakeData.h"
+#include "tools/makedata/MakeData.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -8,8 +8,8 @@
  * Encoded as 44.1 kHz stereo Ogg Vorbis with a fixed stream serial: the same
  * bytes on every run.
  */
-#include "MakeData.h"
-#include "VorbisEncode.h"
+#include "tools/makedata/MakeData.h"
+#include "tools/makedata/VorbisEncode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +24,6 @@ const int kBeat = kRate / 2;
 const int kBar = 4 * kBeat;
 const int kBars = 24;
 const int kLength = kBars * kBar;
-const double kPi = 3.14159265358979323846;
 const int kFadeFrames = kRate * 5 / 1000;  // the fade at each end of the file
 
 struct STrack
@@ -53,7 +52,7 @@ void AddNote(STrack& t, double startBeat, double beats, double note, double leve
     long start = lround(startBeat * kBeat);
     long hold = lround(beats * kBeat);
     long fade = lround(v.release * kRate);
-    double angle = (pan + 1.0) * kPi / 4.0;
+    double angle = (pan + 1.0) * MD_PI / 4.0;
     double gl = level * cos(angle), gr = level * sin(angle);
     double freq = Midi(note);
     size_t count = 0;
@@ -62,8 +61,8 @@ void AddNote(STrack& t, double startBeat, double beats, double note, double leve
     std::vector<double> c(count), s(count), x(count, 1.0), y(count, 0.0);
     for (size_t k = 0; k < count; k++)
     {
-        c[k] = cos(2.0 * kPi * freq * (k + 1) / kRate);
-        s[k] = sin(2.0 * kPi * freq * (k + 1) / kRate);
+        c[k] = cos(2.0 * MD_PI * freq * (k + 1) / kRate);
+        s[k] = sin(2.0 * MD_PI * freq * (k + 1) / kRate);
     }
     for (long i = 0; i < hold + fade; i++)
     {
@@ -91,7 +90,7 @@ void AddKick(STrack& t, double startBeat)
     for (long i = 0; i < kRate * 35 / 100; i++)
     {
         double time = (double)i / kRate;
-        phase += 2.0 * kPi * (40.0 + 60.0 * exp(-time / 0.03)) / kRate;
+        phase += 2.0 * MD_PI * (40.0 + 60.0 * exp(-time / 0.03)) / kRate;
         double v = 0.35 * sin(phase) * exp(-time / 0.15) * std::min(1.0, time / 0.002);
         long at = (start + i) % kLength;
         t.left[at] += (float)v;
@@ -214,7 +213,7 @@ void FadeEnds(STrack& t)
 {
     for (int i = 0; i < kFadeFrames; i++)
     {
-        float gain = (float)(0.5 - 0.5 * cos(kPi * i / kFadeFrames));
+        float gain = (float)(0.5 - 0.5 * cos(MD_PI * i / kFadeFrames));
         t.left[i] *= gain;
         t.right[i] *= gain;
         t.left[kLength - 1 - i] *= gain;

@@ -1,8 +1,8 @@
 // The sky textures and the sun sprites. A sky texture is laid over the sky dome
 // with u around the horizon and v from the nadir (row 0) to the zenith (last row):
 // haze at the horizon, a band of distant snowy mountains, blue above with soft clouds.
-#include "MakeData.h"
-#include "ModelData.h"
+#include "tools/makedata/MakeData.h"
+#include "tools/makedata/ModelData.h"
 
 #include <cmath>
 
@@ -159,14 +159,14 @@ std::vector<unsigned char> Sprite(int size, float core, float coreAlpha, float g
             float dx = (x + 0.5f) / size * 2.0f - 1.0f, dy = (y + 0.5f) / size * 2.0f - 1.0f;
             float r = sqrtf(dx * dx + dy * dy);
             float disc = core > 0.0f ? SmoothStep(core, core * 0.8f, r) * coreAlpha : 0.0f;
-            float glow = powf(Clamp01(1.0f - r), 2.5f) * glowAlpha;
-            float halo = ring > 0.0f ? expf(-powf((r - ring) / 0.04f, 2.0f)) * 0.12f : 0.0f;
+            float glow = powf(Clamp01(1.0f - r), 3.5f) * glowAlpha;
+            float halo = ring > 0.0f ? expf(-powf((r - ring) / 0.05f, 2.0f)) * 0.035f : 0.0f;
             float a = Clamp01(disc + glow + halo * SmoothStep(1.0f, 0.9f, r));
             float warm = SmoothStep(0.0f, 0.9f, r);
             unsigned char* p = &rgba[((size_t)y * size + x) * 4];
             p[0] = 255;
-            p[1] = MD_Byte(1.0f - 0.06f * warm);
-            p[2] = MD_Byte(1.0f - 0.2f * warm);
+            p[1] = MD_Byte(1.0f - 0.04f * warm);
+            p[2] = MD_Byte(1.0f - 0.12f * warm);
             p[3] = MD_Byte(a);
         }
     return rgba;
@@ -185,6 +185,6 @@ void MD_WriteSky(const std::string& dataDir)
     const int w = 2048, h = 1024;
     MD_WriteFile(dataDir, "Textures/Sky/WinterClear.png", MD_EncodePng(w, h, Sky(clear, w, h)));
     MD_WriteFile(dataDir, "Textures/Sky/WinterHaze.png", MD_EncodePng(w, h, Sky(hazy, w, h)));
-    MD_WriteFile(dataDir, "Textures/FX/Sun.png", MD_EncodePng(64, 64, Sprite(64, 0.35f, 1.0f, 0.55f, 0.0f)));
-    MD_WriteFile(dataDir, "Textures/FX/SunFlare.png", MD_EncodePng(256, 256, Sprite(256, 0.0f, 0.0f, 0.35f, 0.55f)));
+    MD_WriteFile(dataDir, "Textures/FX/Sun.png", MD_EncodePng(64, 64, Sprite(64, 0.22f, 1.0f, 0.6f, 0.0f)));
+    MD_WriteFile(dataDir, "Textures/FX/SunFlare.png", MD_EncodePng(256, 256, Sprite(256, 0.0f, 0.0f, 0.16f, 0.45f)));
 }

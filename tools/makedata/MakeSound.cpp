@@ -3,7 +3,7 @@
  * with the plain 44-byte header. Noise comes from a fixed linear congruential
  * sequence, so every run writes the same bytes.
  */
-#include "MakeData.h"
+#include "tools/makedata/MakeData.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,6 @@
 namespace {
 
 const int kRate = 44100;
-const double kPi = 3.14159265358979323846;
 
 // Deterministic white noise in [-1, 1).
 struct SNoise
@@ -32,7 +31,7 @@ struct SBandPass
     double low = 0, band = 0;
     double Run(double in, double centre, double q)
     {
-        double f = 2.0 * sin(kPi * centre / kRate);
+        double f = 2.0 * sin(MD_PI * centre / kRate);
         double high = in - low - band / q;
         band += f * high;
         low += f * band;
@@ -109,7 +108,7 @@ std::vector<double> SnowSlide()
     for (int i = 0; i < n; i++)
     {
         double t = (double)i / n;
-        out[i] *= 0.75 + 0.25 * sin(2.0 * kPi * 3.0 * t) + 0.1 * sin(2.0 * kPi * 7.0 * t);
+        out[i] *= 0.75 + 0.25 * sin(2.0 * MD_PI * 3.0 * t) + 0.1 * sin(2.0 * MD_PI * 7.0 * t);
     }
     Normalise(out, 0.6);
     return out;
@@ -126,7 +125,7 @@ std::vector<double> SnowHit()
     {
         double t = (double)i / kRate;
         double freq = 45.0 + 65.0 * exp(-t / 0.05);
-        phase += 2.0 * kPi * freq / kRate;
+        phase += 2.0 * MD_PI * freq / kRate;
         double attack = std::min(1.0, t / 0.004);
         puff += 0.08 * (noise.Next() - puff);
         out[i] = attack * (sin(phase) * exp(-t / 0.07) + 2.5 * puff * exp(-t / 0.03));
@@ -145,7 +144,7 @@ std::vector<double> SwordSwish()
     for (int i = 0; i < n; i++)
     {
         double t = (double)i / n;
-        double swell = sin(kPi * pow(t, 0.7));
+        double swell = sin(MD_PI * pow(t, 0.7));
         swell *= swell;
         out[i] = swell * filter.Run(noise.Next(), 500.0 + 2200.0 * swell, 2.5);
     }
@@ -168,7 +167,7 @@ std::vector<double> SwordHit()
         double t = (double)i / kRate;
         double v = t < 0.002 ? noise.Next() * (1.0 - t / 0.002) : 0.0;
         for (int k = 0; k < 3; k++)
-            v += level[k] * sin(2.0 * kPi * freq[k] * t) * exp(-t / decay[k]);
+            v += level[k] * sin(2.0 * MD_PI * freq[k] * t) * exp(-t / decay[k]);
         tail += 0.15 * (noise.Next() - tail);
         v += 1.5 * tail * exp(-t / 0.03);
         out[i] = v * std::min(1.0, t / 0.0005);

@@ -1,6 +1,6 @@
 // The terrain's detail textures and the heightmaps of the menu and the five levels.
-#include "MakeData.h"
-#include "ModelData.h"
+#include "tools/makedata/MakeData.h"
+#include "tools/makedata/ModelData.h"
 
 #include <cmath>
 
@@ -43,7 +43,7 @@ std::vector<unsigned char> NormalsOf(HeightFn height, float strength)
             float u = (x + 0.5f) * e, v = (y + 0.5f) * e;
             float dx = (height(u + e, v) - height(u - e, v)) * strength;
             float dy = (height(u, v + e) - height(u, v - e)) * strength;
-            MD_Vec3 n = MD_Normalize({-dx, -dy, 1.0f});
+            Vec3 n = Vec3_Normalized({-dx, -dy, 1.0f});
             unsigned char* p = &rgba[((size_t)y * kDetail + x) * 4];
             p[0] = MD_Byte(n.x * 0.5f + 0.5f);
             p[1] = MD_Byte(n.y * 0.5f + 0.5f);

@@ -7,8 +7,8 @@
  * by a solid outline and a soft shadow; transparent everywhere else, where the
  * colour is the outline's so filtering draws no light fringe.
  */
-#include "MakeData.h"
-#include "ModelData.h"
+#include "tools/makedata/MakeData.h"
+#include "tools/makedata/ModelData.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -1,6 +1,6 @@
 // The pine tree's textures: bark that tiles both ways and a needle twig with cut-out alpha.
-#include "MakeData.h"
-#include "ModelData.h"
+#include "tools/makedata/MakeData.h"
+#include "tools/makedata/ModelData.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "ModelData.h"
+#include "tools/makedata/ModelData.h"
 
 #include <IL/il.h>
 
@@ -6,41 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-MD_Vec3 MD_Add(MD_Vec3 a, MD_Vec3 b)
+Vec3 MD_Perpendicular(Vec3 n)
 {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-
-MD_Vec3 MD_Sub(MD_Vec3 a, MD_Vec3 b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-MD_Vec3 MD_Scale(MD_Vec3 a, float s)
-{
-    return {a.x * s, a.y * s, a.z * s};
-}
-
-float MD_Dot(MD_Vec3 a, MD_Vec3 b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-MD_Vec3 MD_Cross(MD_Vec3 a, MD_Vec3 b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-MD_Vec3 MD_Normalize(MD_Vec3 a)
-{
-    float len = sqrtf(MD_Dot(a, a));
-    return len > 0.0f ? MD_Scale(a, 1.0f / len) : a;
-}
-
-MD_Vec3 MD_Perpendicular(MD_Vec3 n)
-{
-    MD_Vec3 other = fabsf(n.z) < 0.9f ? MD_Vec3{0, 0, 1} : MD_Vec3{1, 0, 0};
-    return MD_Normalize(MD_Cross(other, n));
+    Vec3 other = fabsf(n.z) < 0.9f ? Vec3{0, 0, 1} : Vec3{1, 0, 0};
+    return Vec3_Normalized(Vec3_Cross(other, n));
 }
 
 std::vector<unsigned char> MD_Bytes(const GArray<u8>& bytes)

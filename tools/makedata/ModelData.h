@@ -1,27 +1,17 @@
 /*
- * Shared pieces of the model and texture writers: small vector math, the bytes
- * of the game's own archive writer, PNG encoding and value noise.
+ * Shared pieces of the model and texture writers: a perpendicular of a vector,
+ * the bytes of the game's own archive writer, PNG encoding and value noise.
  */
 #pragma once
 #include "core/GTemplate.h"
+#include "core/Vector.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-struct MD_Vec3
-{
-    float x, y, z;
-};
-
-MD_Vec3 MD_Add(MD_Vec3 a, MD_Vec3 b);
-MD_Vec3 MD_Sub(MD_Vec3 a, MD_Vec3 b);
-MD_Vec3 MD_Scale(MD_Vec3 a, float s);
-float MD_Dot(MD_Vec3 a, MD_Vec3 b);
-MD_Vec3 MD_Cross(MD_Vec3 a, MD_Vec3 b);
-MD_Vec3 MD_Normalize(MD_Vec3 a);
 // A unit vector at right angles to the unit vector n.
-MD_Vec3 MD_Perpendicular(MD_Vec3 n);
+Vec3 MD_Perpendicular(Vec3 n);
 
 // The bytes an archive writer gathered, as MD_WriteFile takes them.
 std::vector<unsigned char> MD_Bytes(const GArray<u8>& bytes);

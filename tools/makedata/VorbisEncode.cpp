@@ -1,4 +1,4 @@
-#include "VorbisEncode.h"
+#include "tools/makedata/VorbisEncode.h"
 
 #include <algorithm>
 #include <vorbis/vorbisenc.h>
