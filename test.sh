@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the full suite under
-# its own Xvfb, and the display-free unit tests again under sanitizers.
-# ./test.sh --quick builds and runs only the first tree (no sanitizer tree),
-# for the inner loop; the full ./test.sh is what CI runs.
+# its own Xvfb; under sanitizers, the display-free unit tests and the e2e tests
+# on the sanitized game; then a 2-minute soak of the game (tools/soak.sh).
+# ./test.sh --quick builds and runs only the first tree (no sanitizer tree, no
+# soak), for the inner loop; the full ./test.sh is what CI runs.
 set -euo pipefail
 cd "$(dirname "$0")"
 quick=0
@@ -14,7 +15,7 @@ esac
 . tools/setup.sh
 skelvarn_install
 skelvarn_build build
-[ $quick -eq 1 ] || skelvarn_build build-asan -DSKELVARN_SANITIZE=ON -DSKELVARN_UNIT_ONLY=ON
+[ $quick -eq 1 ] || skelvarn_build build-asan -DSKELVARN_SANITIZE=ON -DSKELVARN_UNIT_ONLY=ON -DSKELVARN_E2E=ON
 
 work=$(mktemp -d)
 xvfb_pid=""
@@ -36,5 +37,7 @@ status=0
 if [ $quick -eq 0 ]; then
   (cd build-asan && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest -L unit --output-on-failure -j"$(nproc)") || status=1
+  (cd build-asan && ctest -L e2e --output-on-failure) || status=1
+  tools/soak.sh -t 120 -b build -o build/soak || status=1  # logs stay in build/soak
 fi
 exit $status
