@@ -107,11 +107,15 @@ void SkelvarnGame::Update(float time, float dt)
         g_Level->OverlayTarget.End();
 }
 
-// The overlay target laid over the window as a blended full-screen quad.
+// The overlay target laid over the window as a blended full-screen quad. The screens
+// blend their colour by its alpha into the target and gather the alpha as coverage, so
+// the target holds premultiplied colour: it is laid over with ONE, not its alpha again,
+// which would darken every soft edge of the lettering.
 static void CompositeOverlay(const CLevel& level)
 {
     static const GString s_FSTex("FSTex");
     glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     u32 program = Shader_GetProgram("FSQuad", "FSQuad", GArray<const char*>());
     glUseProgram(program);
     Shader_SetUniform1i(program, s_FSTex, 0);
@@ -119,6 +123,7 @@ static void CompositeOverlay(const CLevel& level)
     glBindTexture(GL_TEXTURE_2D, level.OverlayTarget.ColorTexture);
     Draw_TexturedQuad(-1, 1, 1, -1, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_BLEND);
 }
 

@@ -1,4 +1,4 @@
-#include "tests/e2e/Harness.h"
+#include "Harness.h"
 
 #include <gtest/gtest.h>  // before Xlib, whose macros clash with its names
 #include <X11/Xatom.h>
@@ -62,7 +62,31 @@ static void RemoveRunFolders()
         E2E_Command("rm -rf '" + dir + "'");
 }
 
-SGameRun E2E_Start(bool isolate, bool withDisplay)
+// Forks the game at exe with its output going to run.output.
+static void Launch(SGameRun& run, const std::string& exe, bool withDisplay, const std::vector<std::string>& env)
+{
+    run.pid = fork();
+    if (run.pid == 0)
+    {
+        int fd = open(run.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 1);
+        dup2(fd, 2);
+        if (!withDisplay)
+            unsetenv("DISPLAY");
+#ifdef SKELVARN_SANITIZED
+        setenv("ASAN_OPTIONS", kAsanOptions, 0);
+        setenv("UBSAN_OPTIONS", kUbsanOptions, 0);
+        setenv("LSAN_OPTIONS", kLsanOptions, 0);
+        setenv("LD_PRELOAD", SKELVARN_PRELOAD, 0);
+#endif
+        for (const std::string& e : env)
+            putenv(strdup(e.c_str()));
+        execl(exe.c_str(), exe.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+}
+
+SGameRun E2E_Start(bool isolate, bool withDisplay, const std::vector<std::string>& env)
 {
     SGameRun run;
     char tmpl[] = "/tmp/skv-e2e-XXXXXX";
@@ -78,23 +102,7 @@ SGameRun E2E_Start(bool isolate, bool withDisplay)
         E2E_Command("mkdir -p " + dir + "/SkelvarnGame && cp " + exe + " " + dir + "/skelvarn");
         exe = dir + "/skelvarn";
     }
-    run.pid = fork();
-    if (run.pid == 0)
-    {
-        int fd = open(run.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(fd, 1);
-        dup2(fd, 2);
-        if (!withDisplay)
-            unsetenv("DISPLAY");
-#ifdef SKELVARN_SANITIZED
-        setenv("ASAN_OPTIONS", kAsanOptions, 0);
-        setenv("UBSAN_OPTIONS", kUbsanOptions, 0);
-        setenv("LSAN_OPTIONS", kLsanOptions, 0);
-        setenv("LD_PRELOAD", SKELVARN_PRELOAD, 0);
-#endif
-        execl(exe.c_str(), exe.c_str(), (char*)nullptr);
-        _exit(127);
-    }
+    Launch(run, exe, withDisplay, env);
     return run;
 }
 
@@ -174,4 +182,38 @@ int E2E_Wait(SGameRun& run, double seconds)
     if (!report.empty())
         ADD_FAILURE() << "sanitizer report from the game (exit status " << status << "):\n" << report;
     return status;
+}
+
+SGameRun E2E_StartWithLevels(const std::vector<std::pair<std::string, std::string>>& replaced,
+                             const std::vector<std::string>& env)
+{
+    char tmpl[] = "/tmp/skv-e2e-XXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    if (s_RunFolders.empty())
+        atexit(RemoveRunFolders);
+    s_RunFolders.push_back(dir);
+    std::string data = dir + "/SkelvarnGame/Data", built = SKELVARN_DATA_DIR;
+    E2E_Command("mkdir -p " + data + "/Levels && cp " SKELVARN_EXE " " + dir + "/skelvarn");
+    E2E_Command("for d in " + built + "/*; do [ \"$(basename $d)\" = Levels ] || ln -s $d " + data + "/; done");
+    E2E_Command("ln -s " + built + "/Levels/*.kvm " + data + "/Levels/");
+    for (const auto& level : replaced)
+    {
+        std::string path = data + "/Levels/" + level.first;
+        unlink(path.c_str());
+        std::ofstream(path, std::ios::binary) << level.second;
+    }
+    SGameRun run;
+    run.folder = dir;
+    run.output = dir + "/stdout.txt";
+    Launch(run, dir + "/skelvarn", true, env);
+    return run;
+}
+
+SRunGuard::~SRunGuard()
+{
+    if (run.pid > 0 && waitpid(run.pid, nullptr, WNOHANG) == 0)
+    {
+        kill(run.pid, SIGKILL);
+        waitpid(run.pid, nullptr, 0);
+    }
 }

@@ -9,6 +9,7 @@
 #pragma once
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 struct SGameRun
 {
@@ -19,7 +20,13 @@ struct SGameRun
 
 // Starts SKELVARN_EXE; with isolate, from a copy in a temporary folder whose
 // SkelvarnGame/ data folder is empty (fatal paths write error.log there).
-SGameRun E2E_Start(bool isolate = false, bool withDisplay = true);
+// env holds "NAME=value" entries set for the game only.
+SGameRun E2E_Start(bool isolate = false, bool withDisplay = true, const std::vector<std::string>& env = {});
+// Starts a copy of SKELVARN_EXE whose data folder links every folder of the built data but
+// Levels, which links every built level file except those named in replaced, written from
+// their given text instead.
+SGameRun E2E_StartWithLevels(const std::vector<std::pair<std::string, std::string>>& replaced,
+                             const std::vector<std::string>& env = {});
 // The game window's id, or 0 when none appears within the timeout.
 unsigned long E2E_WaitWindow(double seconds = 20.0);
 // Holds keys (xdotool names, e.g. "alt+F4") for the given seconds.
@@ -32,3 +39,12 @@ int E2E_Wait(SGameRun& run, double seconds = 20.0);
 std::string E2E_SanitizerReport(const std::string& output);
 std::string E2E_ReadFile(const std::string& path);
 std::string E2E_Command(const std::string& command);  // runs a shell command, returns its stdout
+
+// Kills the run's game when it is still running at the end of the scope (a failed check
+// returned early), so no game outlives its test.
+struct SRunGuard
+{
+    SGameRun& run;
+    explicit SRunGuard(SGameRun& r) : run(r) {}
+    ~SRunGuard();
+};

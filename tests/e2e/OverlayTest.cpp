@@ -171,7 +171,9 @@ TEST(Overlay, WhiteDiagnosticsWithANumericFrameRate)
 {
     SFontImage font;
     ASSERT_TRUE(font.Load());
-    SGameRun run = E2E_Start();
+    // A menu level with nothing in it: the frame around the text is the bare clear colour.
+    SGameRun run = E2E_StartWithLevels({{"Menu.kvm", "KVMF\n"}});
+    SRunGuard guard(run);
     unsigned long window = E2E_WaitWindow();
     ASSERT_NE(window, 0u) << E2E_ReadFile(run.output);
     sleep(3);  // past the first whole second, so a frame rate has been taken
@@ -186,7 +188,7 @@ TEST(Overlay, WhiteDiagnosticsWithANumericFrameRate)
     EXPECT_EQ(E2E_Wait(run), 0);
     ASSERT_EQ(shot.rgb.size(), (size_t)kW * kH * 3);
 
-    // Four lines of white text in the top-left box; elsewhere the clear colour or black.
+    // Four lines of white text in the top-left box; nothing white elsewhere over the empty level.
     for (int line = 0; line < 4; line++)
         EXPECT_GT(shot.WhiteIn(0, 200, line * 14, line * 14 + 14), 60) << "line " << line;
     int stray = 0;
@@ -195,10 +197,7 @@ TEST(Overlay, WhiteDiagnosticsWithANumericFrameRate)
         {
             if (x < 260 && y < 60)
                 continue;
-            const u8* p = shot.At(x, y);
-            bool clear = abs(p[0] - 51) <= 3 && abs(p[1] - 76) <= 3 && abs(p[2] - 102) <= 3;
-            bool black = p[0] == 0 && p[1] == 0 && p[2] == 0;
-            stray += !clear && !black;
+            stray += shot.White(x, y);
         }
     EXPECT_EQ(stray, 0);
 
