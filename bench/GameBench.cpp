@@ -98,12 +98,12 @@ static void BM_Level5Step(benchmark::State& state)
         return;
     Game_BeginLevel(4);
     Game_LoadLevel(g_LevelTable[4].file, g_LevelTable[4].treesSpawned);
-    g_InputActions[2].state = InputState_Held;  // MOVE_FWD: the rider pushes down the slope
+    g_InputActions[2].state = INPUT_STATE_HELD;  // MOVE_FWD: the rider pushes down the slope
     for (int i = 0; i < 60; i++)
         g_Level->Update(1.0f / 60.0f);
     for (auto _ : state)
         g_Level->Update(1.0f / 60.0f);
-    g_InputActions[2].state = InputState_Up;
+    g_InputActions[2].state = INPUT_STATE_UP;
     state.counters["entities"] = (double)g_Level->UpdateList.Size();
 }
 BENCHMARK(BM_Level5Step)->Unit(benchmark::kMicrosecond)->Iterations(600);
