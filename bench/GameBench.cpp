@@ -106,6 +106,6 @@ static void BM_Level5Step(benchmark::State& state)
     g_InputActions[2].state = INPUT_STATE_UP;
     state.counters["entities"] = (double)g_Level->UpdateList.Size();
 }
-BENCHMARK(BM_Level5Step)->Unit(benchmark::kMicrosecond)->Iterations(600);
+BENCHMARK(BM_Level5Step)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
 
 BENCHMARK_MAIN();
