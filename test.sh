@@ -35,7 +35,10 @@ export ALSOFT_DRIVERS=null
 status=0
 (cd build && ctest --output-on-failure -j"$(nproc)") || status=1
 if [ $quick -eq 0 ]; then
+  # Leak detection is on; tests/lsan.supp names the library leaks that are not
+  # ours, which full unwinding lets it match.
   (cd build-asan && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 LSAN_OPTIONS=suppressions="$PWD/../tests/lsan.supp" \
     ctest -L unit --output-on-failure -j"$(nproc)") || status=1
   (cd build-asan && ctest -L e2e --output-on-failure) || status=1
   tools/soak.sh -t 120 -b build -o build/soak || status=1  # logs stay in build/soak

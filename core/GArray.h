@@ -6,13 +6,16 @@
  * place, never moved bitwise (a GString points into itself). Insertion into a
  * full array doubles the block (the first block holds one element); Reserve and
  * Resize allocate exactly what they are asked for. The block only grows: removal
- * keeps it, and only Free or destruction releases it.
+ * keeps it, and only Free or destruction releases it. A capacity that would
+ * not fit in u32, or whose bytes would not fit in size_t, stops the program at
+ * the assertion; it never wraps.
  */
 #pragma once
 #include "core/Error.h"
 #include "core/Types.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 
 template <class T>
@@ -36,6 +39,7 @@ struct GArray
         static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "element alignment beyond the heap's");
         if (capacity >= n)
             return;
+        G_ASSERT(n <= SIZE_MAX / sizeof(T));
         T* block = (T*)::operator new(sizeof(T) * (size_t)n);
         for (u32 i = 0; i < count; i++)
         {
@@ -127,7 +131,10 @@ private:
     void InsertCopy(u32 at, const T& value)
     {
         if (count == capacity)
+        {
+            G_ASSERT(capacity <= UINT32_MAX / 2);  // doubling must not wrap
             Reserve(2 * capacity);
+        }
         if (!data)
             Reserve(1);
         if (at == count)

@@ -1,7 +1,7 @@
 #include "meshgen/MeshBuilder.h"
+#include "meshgen/CellHash.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 static const float kSamePosition = 9.99999905e-9f;  // squared distance
@@ -151,36 +151,17 @@ struct STriangleInfo
     GArray<u8> Degenerate;   // per triangle: 1 when its corners do not survive Poly_Clean
     GArray<u32> UseStart;    // per vertex (and one more): first entry of its triangles in UseTri
     GArray<u32> UseTri;      // triangles of each vertex, in index order, once per use
-    GArray<u32> NearStart;   // per vertex (and one more): first entry in Near
-    GArray<u32> Near;        // per vertex, ascending: every vertex at its position, itself included
+    GArray<u32> NearStart;   // with near: per vertex (and one more), first entry in Near
+    GArray<u32> Near;        // with near: per vertex, ascending, every vertex at its position, itself included
 
-    explicit STriangleInfo(const SMeshBuilder& builder);
+    // With near, also the vertices at each vertex's position (which welding does without).
+    STriangleInfo(const SMeshBuilder& builder, bool near);
 
     bool BackToBack(u32 a, u32 b) const
     {
         if (Degenerate[a] || Degenerate[b])
             return false;
         return Vec4_NearlyEqual(Planes[a], -Planes[b]);
-    }
-
-    // Whether some triangle of vertex a is back to back with some triangle of vertex b.
-    bool AnyBackToBack(u32 a, u32 b) const
-    {
-        for (u32 i = UseStart[a]; i < UseStart[a + 1]; i++)
-            for (u32 j = UseStart[b]; j < UseStart[b + 1]; j++)
-                if (BackToBack(UseTri[i], UseTri[j]))
-                    return true;
-        return false;
-    }
-
-    // The same for two lists of triangle starts.
-    bool AnyBackToBack(const GArray<u32>& a, const GArray<u32>& b) const
-    {
-        for (u32 i = 0; i < a.Size(); i++)
-            for (u32 j = 0; j < b.Size(); j++)
-                if (BackToBack(a[i] / 3, b[j] / 3))
-                    return true;
-        return false;
     }
 };
 
@@ -190,32 +171,29 @@ bool SamePosition(const Vec3& a, const Vec3& b)
     return Vec3_Dot(d, d) < kSamePosition;
 }
 
-// Vertex order along x (NaN last), for finding vertices at one position.
-struct SAxisKey
-{
-    float X;    // the vertex's x
-    u32 Vertex; // its index
-};
+const float kPositionTolerance = 1e-4f;  // per coordinate, the square root of kSamePosition
+const float kTexTolerance = 1e-5f;       // per coordinate, the square root of kSameTex
+const float kPlaneTolerance = 1e-4f;     // per component, as Vec4_NearlyEqual
 
-int CompareAxisKeys(const void* pa, const void* pb)
+// The position and then the texture coordinates, as the coordinates of a cell hash
+// (a hash of three coordinates reads the position only).
+void HashPoint(const SMeshVertex& v, float* out)
 {
-    const SAxisKey& a = *(const SAxisKey*)pa;
-    const SAxisKey& b = *(const SAxisKey*)pb;
-    bool nanA = std::isnan(a.X), nanB = std::isnan(b.X);
-    if (nanA != nanB)
-        return nanA ? 1 : -1;
-    if (!nanA && a.X != b.X)
-        return a.X < b.X ? -1 : 1;
-    return a.Vertex < b.Vertex ? -1 : (a.Vertex > b.Vertex ? 1 : 0);
+    out[0] = v.Pos.x;
+    out[1] = v.Pos.y;
+    out[2] = v.Pos.z;
+    out[3] = v.Tex.x;
+    out[4] = v.Tex.y;
 }
 
-int CompareVertices(const void* pa, const void* pb)
+SCellHash PointHash(bool tex, u32 expected)
 {
-    u32 a = *(const u32*)pa, b = *(const u32*)pb;
-    return a < b ? -1 : (a > b ? 1 : 0);
+    const float tolerance[] = {kPositionTolerance, kPositionTolerance, kPositionTolerance, kTexTolerance,
+                               kTexTolerance};
+    return SCellHash(tex ? 5 : 3, tolerance, expected);
 }
 
-STriangleInfo::STriangleInfo(const SMeshBuilder& builder)
+STriangleInfo::STriangleInfo(const SMeshBuilder& builder, bool near)
 {
     const GArray<u32>& Indices = builder.Indices;
     C_CHECK(Indices.Size() % 3 == 0);
@@ -247,95 +225,141 @@ STriangleInfo::STriangleInfo(const SMeshBuilder& builder)
     for (u32 i = 0; i < builder.Indices.Size(); i++)
         UseTri[fill[builder.Indices[i]]++] = i / 3;
 
-    GArray<SAxisKey> keys;
-    keys.Resize(vertexCount);
+    if (!near)
+        return;
+    SCellHash hash = PointHash(false, vertexCount);
+    float point[SCellHash::kMaxDims];
     for (u32 v = 0; v < vertexCount; v++)
-        keys[v] = {vertices[v].Pos.x, v};
-    if (vertexCount)
-        qsort(keys.data, vertexCount, sizeof(SAxisKey), CompareAxisKeys);
+    {
+        HashPoint(vertices[v], point);
+        hash.Add(point, v);
+    }
     NearStart.Resize(vertexCount + 1);
-    GArray<u32> rankOf;
-    rankOf.Resize(vertexCount);
-    for (u32 r = 0; r < vertexCount; r++)
-        rankOf[keys[r].Vertex] = r;
+    GArray<u32> proposed;
     for (u32 v = 0; v < vertexCount; v++)
     {
         NearStart[v] = Near.Size();
-        u32 first = Near.Size();
-        const Vec3& p = vertices[v].Pos;
-        u32 rank = rankOf[v];
-        // Along the sorted x, |dx| only grows: stop where dx alone is too far.
-        for (u32 r = rank; r-- > 0;)
-        {
-            float dx = p.x - keys[r].X;
-            if (!(dx * dx < kSamePosition))
-                break;
-            if (SamePosition(p, vertices[keys[r].Vertex].Pos))
-                Near.Insert(Near.Size(), keys[r].Vertex);
-        }
-        for (u32 r = rank; r < vertexCount; r++)
-        {
-            float dx = keys[r].X - p.x;
-            if (!(dx * dx < kSamePosition))
-                break;
-            if (SamePosition(p, vertices[keys[r].Vertex].Pos))
-                Near.Insert(Near.Size(), keys[r].Vertex);
-        }
-        if (Near.Size() > first)
-            qsort(&Near[first], Near.Size() - first, sizeof(u32), CompareVertices);
+        HashPoint(vertices[v], point);
+        hash.Near(point, proposed);
+        for (u32 k = 0; k < proposed.Size(); k++)
+            if (SamePosition(vertices[v].Pos, vertices[proposed[k]].Pos))
+                Near.Insert(Near.Size(), proposed[k]);
     }
     NearStart[vertexCount] = Near.Size();
 }
 
 }  // namespace
 
+namespace
+{
+
+// Sets of triangle planes, one per owner (a vertex), each plane once per owner, filed by
+// plane so that a back-to-back test looks only at the few planes near one.
+struct SPlaneSets
+{
+    const STriangleInfo& info;
+    SCellHash planes;  // triangles by plane, filed under their owner
+
+    explicit SPlaneSets(const STriangleInfo& info) : info(info), planes(4, Tolerances(), info.UseTri.Size()) {}
+
+    static const float* Tolerances()
+    {
+        static const float tolerance[] = {kPlaneTolerance, kPlaneTolerance, kPlaneTolerance, kPlaneTolerance};
+        return tolerance;
+    }
+
+    // Files the plane of triangle t under owner; false when it is degenerate or owner has that plane.
+    bool Add(u32 owner, u32 t)
+    {
+        if (info.Degenerate[t])
+            return false;
+        const Vec4& plane = info.Planes[t];
+        bool known = !planes.Probe(&plane.x, owner, [&](u32 other) {
+            return memcmp(&info.Planes[other], &plane, sizeof(Vec4)) != 0;
+        });
+        return !known && planes.Add(&plane.x, t, owner);
+    }
+
+    // Files the triangles of vertex under owner.
+    void AddUses(u32 owner, u32 vertex)
+    {
+        for (u32 u = info.UseStart[vertex]; u < info.UseStart[vertex + 1]; u++)
+            Add(owner, info.UseTri[u]);
+    }
+
+    // Whether triangle t is back to back with one filed under owner.
+    bool BackToBack(u32 owner, u32 t) const
+    {
+        if (info.Degenerate[t])
+            return false;
+        Vec4 flipped = -info.Planes[t];
+        return !planes.Probe(&flipped.x, owner, [&](u32 other) { return !info.BackToBack(other, t); });
+    }
+
+    // Whether a triangle of vertex is back to back with one filed under owner.
+    bool AnyBackToBack(u32 owner, u32 vertex) const
+    {
+        for (u32 u = info.UseStart[vertex]; u < info.UseStart[vertex + 1]; u++)
+            if (BackToBack(owner, info.UseTri[u]))
+                return true;
+        return false;
+    }
+};
+
+}  // namespace
+
 void SMeshBuilder::Weld(bool checkTex)
 {
-    STriangleInfo info(*this);
+    // Each vertex in turn merges into the first earlier survivor at its position (with
+    // its texture coordinates) whose triangles, its own and those merged into it so
+    // far, are not back to back with the vertex's; otherwise it survives. Then every
+    // index names its survivor, renumbered in one pass.
+    STriangleInfo info(*this, false);
     u32 vertexCount = Vertices.Size();
-    // keep[v]: the vertex v merges into (itself while it survives).
     GArray<u32> keep;
     keep.Resize(vertexCount);
-    for (u32 v = 0; v < vertexCount; v++)
-        keep[v] = v;
-
-    // The triangles of a survivor and of everything merged into it so far, and of a candidate.
-    GArray<u32> survivorUses, uses;
-    for (u32 i = 0; i < vertexCount; i++)
+    SCellHash survivors = PointHash(checkTex, vertexCount);
+    SPlaneSets planes(info);  // under each survivor: its triangles and those merged into it
+    float point[SCellHash::kMaxDims];
+    GArray<u32> proposed;
+    for (u32 j = 0; j < vertexCount; j++)
     {
-        if (keep[i] != i)
-            continue;
-        bool usesFound = false;
-        for (u32 n = info.NearStart[i]; n < info.NearStart[i + 1]; n++)
+        const SMeshVertex& v = Vertices[j];
+        HashPoint(v, point);
+        survivors.Near(point, proposed);
+        keep[j] = j;
+        for (u32 k = 0; k < proposed.Size() && keep[j] == j; k++)
         {
-            u32 j = info.Near[n];
-            if (j <= i || keep[j] != j)
+            u32 i = proposed[k];
+            if (!SamePosition(Vertices[i].Pos, v.Pos))
                 continue;
             if (checkTex)
             {
-                Vec2 d = Vertices[i].Tex - Vertices[j].Tex;
+                Vec2 d = Vertices[i].Tex - v.Tex;
                 if (d.x * d.x + d.y * d.y > kSameTex)
                     continue;
             }
-            if (!usesFound)
-            {
-                FindIndexUses(i, survivorUses);
-                usesFound = true;
-            }
-            FindIndexUses(j, uses);
-            if (info.AnyBackToBack(survivorUses, uses))
-                continue;
-            keep[j] = i;
-            for (u32 k = 0; k < uses.Size(); k++)
-                survivorUses.Insert(survivorUses.Size(), uses[k]);
+            if (!planes.AnyBackToBack(i, j))
+                keep[j] = i;
         }
+        if (keep[j] == j)
+            survivors.Add(point, j);
+        planes.AddUses(keep[j], j);
     }
 
-    // From the last vertex down, so that every removal leaves the vertices below it, and with
-    // them every survivor still to be named, at their numbers.
-    for (u32 j = vertexCount; j-- > 0;)
+    GArray<u32> renumber;
+    renumber.Resize(vertexCount);
+    u32 kept = 0;
+    for (u32 j = 0; j < vertexCount; j++)
+    {
         if (keep[j] != j)
-            RemoveVertex(keep[j], j);
+            continue;
+        renumber[j] = kept;
+        Vertices[kept++] = Vertices[j];
+    }
+    Vertices.Resize(kept);
+    for (u32 i = 0; i < Indices.Size(); i++)
+        Indices[i] = renumber[keep[Indices[i]]];
 }
 
 void SMeshBuilder::Unweld()
@@ -353,26 +377,67 @@ void SMeshBuilder::Unweld()
 // Groups from the triangle info: the vertices near v whose triangles are not back to back with v's.
 static void CollectGroups(const STriangleInfo& info, u32 vertexCount, GArray<GArray<u32>>& out)
 {
+    // Each vertex's planes, and the triangles of its distinct planes (a welded vertex may
+    // carry thousands of triangles in a handful of planes).
+    SPlaneSets planes(info);
+    GArray<u32> distinctStart, distinct;
+    distinctStart.Resize(vertexCount + 1);
+    for (u32 v = 0; v < vertexCount; v++)
+    {
+        distinctStart[v] = distinct.Size();
+        for (u32 u = info.UseStart[v]; u < info.UseStart[v + 1]; u++)
+            if (planes.Add(v, info.UseTri[u]))
+                distinct.Insert(distinct.Size(), info.UseTri[u]);
+    }
+    distinctStart[vertexCount] = distinct.Size();
+
     out.Resize(vertexCount);
     for (u32 v = 0; v < vertexCount; v++)
     {
         GArray<u32>& group = out[v];
         group.Resize(0);
         for (u32 n = info.NearStart[v]; n < info.NearStart[v + 1]; n++)
-            if (!info.AnyBackToBack(v, info.Near[n]))
-                group.Insert(group.Size(), info.Near[n]);
+        {
+            u32 w = info.Near[n];
+            bool apart = false;
+            for (u32 d = distinctStart[w]; d < distinctStart[w + 1] && !apart; d++)
+                apart = planes.BackToBack(v, distinct[d]);
+            if (!apart)
+                group.Insert(group.Size(), w);
+        }
     }
+}
+
+u64 SMeshBuilder::CountPositionPairs(u64 limit) const
+{
+    SCellHash hash = PointHash(false, Vertices.Size());
+    float point[SCellHash::kMaxDims];
+    for (u32 v = 0; v < Vertices.Size(); v++)
+    {
+        HashPoint(Vertices[v], point);
+        hash.Add(point, v);
+    }
+    u64 pairs = 0;
+    for (u32 v = 0; v < Vertices.Size() && pairs <= limit; v++)
+    {
+        HashPoint(Vertices[v], point);
+        hash.Probe(point, 0, [&](u32 w) {
+            pairs += SamePosition(Vertices[v].Pos, Vertices[w].Pos) ? 1 : 0;
+            return pairs <= limit;
+        });
+    }
+    return pairs;
 }
 
 void SMeshBuilder::BuildPositionGroups(GArray<GArray<u32>>& out) const
 {
-    STriangleInfo info(*this);
+    STriangleInfo info(*this, true);
     CollectGroups(info, Vertices.Size(), out);
 }
 
 void SMeshBuilder::ComputeNormals()
 {
-    STriangleInfo info(*this);
+    STriangleInfo info(*this, true);
     GArray<GArray<u32>> groups;
     u32 vertexCount = Vertices.Size(), triangles = Indices.Size() / 3;
     CollectGroups(info, vertexCount, groups);

@@ -11,6 +11,9 @@
  * two triangles are back to back when one's plane is the other's negated
  * within 0.0001; a triangle whose corners do not survive Poly_Clean is
  * degenerate and takes part in neither test nor in any normal or tangent.
+ * Welding and grouping find the vertices at a position, and the planes that
+ * might be back to back with a triangle's, through hashes of grid cells, so
+ * their cost grows with the vertex count and the pairs found, not its square.
  */
 #pragma once
 #include "render/GameMesh.h"
@@ -53,6 +56,9 @@ struct SMeshBuilder
     // For every vertex, the vertices (itself included, ascending) at its position
     // whose triangles are not back to back with its own.
     void BuildPositionGroups(GArray<GArray<u32>>& out) const;
+    // The pairs (v, w) of vertices at one position, v = w included, counted up to just past
+    // limit: what grouping has to look at, checked before it runs.
+    u64 CountPositionPairs(u64 limit) const;
 
     // -- defined in meshgen/Noise.cpp --
     // Moves the vertices by lattice noise: push = (base, amount) of the displacement,

@@ -4,7 +4,10 @@
  * part 1 the leaves (two-sided cards). Every numeric parameter is drawn from
  * the process-wide random sequence each time its line is read, so the same
  * sequence state gives the same tree. Errors in a description are fatal and
- * name the file; the outline of the generated parts goes to the console.
+ * name the file, and so is a description whose generation would run more
+ * statements, build more vertices or indices, or pile more welded vertices on
+ * one position than the generator's bounds allow (each far above what a real
+ * tree needs); the outline of the generated parts goes to the console.
  * The caller constructs a generator, calls Generate, copies Mesh out and
  * destroys the generator; GPU buffers are not built here.
  */

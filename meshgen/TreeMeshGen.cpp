@@ -11,6 +11,14 @@ static const s32 kBranchChain = 1;  // SRepeatEntry::BranchRep of a branch chain
 static const s32 kRepeatBlock = 0;  // SRepeatEntry::BranchRep of a repeat block
 static const int kMaxLoops = 10000;        // passes of one repeat, branch or leaf loop
 static const u32 kMaxSubdivisions = 1024;  // points or steps of one tube
+// The whole work of one generation, over 50 times what the game's pine needs (1,429
+// statements, 14,197 vertices and 18,828 indices built, 8,624 position pairs): a
+// description past them is refused before its loops or geometry run for minutes or
+// take gigabytes.
+static const u64 kMaxStatements = 100000;  // statements run, every pass of a loop counted
+static const u64 kMaxVertices = 750000;    // vertices built by both builders together
+static const u64 kMaxIndices = 1000000;    // indices built by both builders together
+static const u64 kMaxPositionPairs = 4000000;  // pairs of welded vertices at one position, per builder
 
 int SMeshGenBase::Generate(const char* path)
 {
@@ -143,8 +151,11 @@ struct STreeParse
     SMeshBuilder leaves;            // part 1: leaf cards
     GList<SSegmentFrame> branches;  // the top is the current parent segment
     GList<SRepeatEntry> repeat;     // the top is the innermost open loop
+    u64 statements;                 // statements run so far, each leaf of a leaf line counted
+    u64 vertices, indices;          // vertices and indices built so far
 
-    STreeParse(const char* path, GMesh& mesh) : path(path), pos(0), mesh(mesh), shadeDefined(0), trunkDefined(0), part(-1)
+    STreeParse(const char* path, GMesh& mesh) : path(path), pos(0), mesh(mesh), shadeDefined(0), trunkDefined(0), part(-1),
+          statements(0), vertices(0), indices(0)
     {
         bark.Tag = -1;
         leaves.Tag = -1;
@@ -168,6 +179,30 @@ struct STreeParse
         if (n > kMaxLoops)
             Fatal("Tree generator: loop count out of range, file %s\n");
         return n;
+    }
+
+    // Counts one statement run, refused past the bound of one generation.
+    void CountStatement()
+    {
+        if (++statements > kMaxStatements)
+            Fatal("Tree generator: too many statements run, file %s\n");
+    }
+
+    // Counts the geometry of one primitive before it is built, refused past the bounds.
+    void CountGeometry(u64 newVertices, u64 newIndices)
+    {
+        vertices += newVertices;
+        indices += newIndices;
+        if (vertices > kMaxVertices || indices > kMaxIndices)
+            Fatal("Tree generator: too many vertices or indices, file %s\n");
+    }
+
+    // A tube of sides x steps (four vertices and six indices per quad), counted first.
+    void AddTube(const SSegmentFrame& s, u32 sides, u32 steps)
+    {
+        u64 quads = (u64)sides * steps;
+        CountGeometry(4 * quads, 6 * quads);
+        bark.AddTube(s.start4, s.quat0, s.end4, s.quat1, sides, steps);
     }
 
     // Points around a tube or steps along it, refused past the same bound.
@@ -234,6 +269,7 @@ struct STreeParse
     void Repeat();
     void LoopEnd(bool closesChain);
     void RepeatEnd();
+    void Build(SMeshBuilder& builder, u32 target);
     void Finish();
 };
 
@@ -245,6 +281,7 @@ void STreeParse::Run()
         if (pos >= (s32)text.Size())
             break;
         GString word = F_ReadString(text, pos, F_IsNameChar);
+        CountStatement();
         if (word == "shade")
             Shade();
         else if (word == "trunk")
@@ -345,7 +382,7 @@ void STreeParse::Trunk()
     s.continued = 0;
     s.Setup();
     branches.PushBack(s);
-    bark.AddTube(s.start4, s.quat0, s.end4, s.quat1, subw, subh);
+    AddTube(s, subw, subh);
     // Welded by position only so the noise moves coincident points as one; unwelding alone would
     // give the seam's u = 1 corners the u = 0 of their survivor, so each corner gets its own back.
     GArray<Vec2> tex;
@@ -430,7 +467,7 @@ void STreeParse::Branch(s32 afterKeyword)
     s.end = s.start + dir * length;
     s.Setup();
     branches.PushBack(s);
-    bark.AddTube(s.start4, s.quat0, s.end4, s.quat1, s.sides, subh);
+    AddTube(s, s.sides, subh);
     Outline(sub != 0 ? "subbranch" : "branch");
 }
 
@@ -441,6 +478,8 @@ void STreeParse::Leaf()
     s32 afterKeyword = pos;
     for (int i = 0;; i++)
     {
+        if (i > 0)
+            CountStatement();
         int count = 1;
         SOrientation orient;
         float extx = 2, exty = 2, heightq = 0.5f, depthq = 0;
@@ -472,6 +511,7 @@ void STreeParse::Leaf()
         Vec3 Y = Rotated(angles, {0, 1, 0});
         Vec3 N = -Z;
         Vec3 p = Vec3_Lerp(parent.start, parent.end, heightq) - N * (depthq * exty);
+        CountGeometry(12, 12);
         leaves.AddLeaf(p, N, Y, extx, exty);
         Outline("leaf");
         if (count <= 1 || i + 1 >= count)
@@ -517,7 +557,10 @@ void STreeParse::LoopEnd(bool closesChain)
     }
     const SSegmentFrame& last = branches.Top();
     if (!last.continued)
+    {
+        CountGeometry((u64)last.sides + 1, 3 * (u64)last.sides);
         bark.AddEndCap(last.end4, last.quat1, last.sides);
+    }
     for (int i = 0; i < loop.count; i++)
         branches.Remove(branches.last);
     repeat.Remove(repeat.last);
@@ -536,20 +579,24 @@ void STreeParse::RepeatEnd()
         repeat.Remove(repeat.last);
 }
 
+// Welds a builder, computes its normals and appends it as part; refused when too many of
+// its vertices share positions for the grouping of normals to finish in bounded time.
+void STreeParse::Build(SMeshBuilder& builder, u32 target)
+{
+    builder.Weld(true);
+    u64 pairs = builder.CountPositionPairs(kMaxPositionPairs);
+    if (pairs > kMaxPositionPairs)
+        Fatal("Tree generator: too many vertices at one position, file %s\n");
+    builder.ComputeNormals();
+    builder.AppendToMesh(mesh, target);
+}
+
 void STreeParse::Finish()
 {
     if (bark.Vertices.Size())
-    {
-        bark.Weld(true);
-        bark.ComputeNormals();
-        bark.AppendToMesh(mesh, 0);
-    }
+        Build(bark, 0);
     if (leaves.Vertices.Size())
-    {
-        leaves.Weld(true);
-        leaves.ComputeNormals();
-        leaves.AppendToMesh(mesh, 1);
-    }
+        Build(leaves, 1);
 }
 
 }  // namespace

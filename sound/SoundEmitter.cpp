@@ -1,5 +1,6 @@
 #include "sound/SoundEmitter.h"
 #include "sound/SoundSystem.h"
+#include "sound/OggPages.h"
 #include "core/Error.h"
 
 #include <AL/al.h>
@@ -23,7 +24,9 @@ void CSoundEmitter::OpenStream(const char* path)
     File = fopen(path, "rb");
     if (!File)
         C_FatalError("Ogg file %s is not found or accessible\n", path);
-    if (ov_open(File, &Decoder, nullptr, 0) < 0)
+    // The pages are checked first: libogg corrupts its heap on some damaged framings.
+    bool framed = Sound_OggPagesValid(File) && fseek(File, 0, SEEK_SET) == 0;
+    if (!framed || ov_open(File, &Decoder, nullptr, 0) < 0)
     {
         fclose(File);
         File = nullptr;

@@ -47,8 +47,9 @@ struct CSoundEmitter
     int FillBuffer(u32 buffer);
 
     // For the sound system's loader: opens path as this emitter's stream and
-    // makes its two buffers; fatal when the file is missing or not a mono or
-    // stereo Ogg Vorbis file.
+    // makes its two buffers; fatal when the file is missing, its page framing is
+    // damaged (checked before the decoder sees it) or it is not a mono or stereo
+    // Ogg Vorbis file.
     void OpenStream(const char* path);
     // For the sound system's release: frees the buffers and the decoder, which closes the file.
     void CloseStream();

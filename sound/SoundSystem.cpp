@@ -1,4 +1,5 @@
 #include "sound/SoundSystem.h"
+#include "sound/WaveFile.h"
 #include "core/Platform.h"
 
 #include <AL/al.h>
@@ -134,7 +135,8 @@ u32 CSoundSystem::LoadWave(const GString& path)
     GMapNode<GString, SWaveRecord*>* cached = WaveCache.Find(path);
     if (cached)
         return cached->value->Buffer;
-    ALuint buffer = alutCreateBufferFromFile(path.data);
+    // freealut would believe a chunk length that the file does not hold.
+    ALuint buffer = Sound_WaveChunksValid(path.data) ? alutCreateBufferFromFile(path.data) : 0;
     if (!buffer)
         C_FatalError("Trying to load a bad wave file - %s\nEither it doesn't exist, or it's in wrong format, or "
                      "it's damaged.\n", path.data);

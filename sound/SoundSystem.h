@@ -47,7 +47,8 @@ public:
     // Loads the file into emitter by its three-letter extension ("wav" or "ogg",
     // any case): 1, or 0 when the emitter was loaded and was released first.
     int Load(const char* path, CSoundEmitter* emitter);
-    // The cached buffer of a WAV file, decoded on first use.
+    // The cached buffer of a WAV file, decoded on first use; its RIFF chunks are
+    // checked first, and a file that fails the check or the decoder is fatal.
     u32 LoadWave(const GString& path);
     // Frees the emitter's source (and a stream's decoder and buffers); fatal when
     // an enabled system is given an emitter that is not loaded.

@@ -68,6 +68,14 @@ inline std::string TestFolder_ReadFile(const std::string& path)
     return ss.str();
 }
 
+// The bytes of one of the damaged data files kept as regression inputs in tests/data/bad-inputs/.
+inline std::string TestFolder_BadInput(const std::string& name)
+{
+    std::string bytes = TestFolder_ReadFile(std::string(SKELVARN_SOURCE_DIR) + "/tests/data/bad-inputs/" + name);
+    EXPECT_FALSE(bytes.empty()) << name;
+    return bytes;
+}
+
 // Enters a folder for its lifetime and returns to the previous working directory after it.
 struct SFolderGuard
 {

@@ -301,6 +301,27 @@ void DereferenceEndIterator()
     (void)*GArrayIterator<int>(&a, 1);
 }
 
+// A full array of 2^31 bytes, faked over a small block: doubling it would wrap to 0.
+void InsertIntoFullArrayOfTwoToThe31()
+{
+    GArray<u8> a;
+    a.data = (u8*)::operator new(16);
+    a.capacity = a.count = 0x80000000u;
+    a.Insert(a.count, 1);
+}
+
+// Elements of 2^40 bytes: 2^25 of them do not fit in size_t.
+struct SHugeElement
+{
+    char bytes[(size_t)1 << 40];
+};
+
+void ReserveMoreBytesThanSizeT()
+{
+    GArray<SHugeElement> a;
+    a.Reserve(1u << 25);
+}
+
 TEST(GArrayDeathTest, ContractsStopTheProgram)
 {
     const ContractCase cases[] = {
@@ -312,6 +333,8 @@ TEST(GArrayDeathTest, ContractsStopTheProgram)
         {"insert behind count", InsertBehindCount, "Assertion failed: at <= count,"},
         {"iterators of two arrays", CompareIteratorsOfTwoArrays, "Assertion failed: cnt == other.cnt,"},
         {"end iterator", DereferenceEndIterator, "Assertion failed: at < count,"},
+        {"doubling past u32", InsertIntoFullArrayOfTwoToThe31, "Assertion failed: capacity <= UINT32_MAX / 2,"},
+        {"bytes past size_t", ReserveMoreBytesThanSizeT, "Assertion failed: n <= SIZE_MAX / sizeof\\(T\\),"},
     };
     for (const ContractCase& c : cases)
         EXPECT_EXIT(c.run(), ::testing::KilledBySignal(SIGABRT), c.message) << c.name;

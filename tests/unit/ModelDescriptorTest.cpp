@@ -157,6 +157,17 @@ TEST_F(Descriptor, UnusableModelFilesDropTheirPart)
     EXPECT_NE(log.find("Failed to load mesh: nouv.obj\n"), std::string::npos);
 }
 
+TEST_F(Descriptor, AFailedImportIsRefusedCleanly)
+{
+    // A file on which the importer fails (and leaks inside itself): its part is dropped, the next one loads.
+    TestFolder_WriteFile("obj-failed-import-leak.obj", TestFolder_BadInput("obj-failed-import-leak.obj"));
+    ASSERT_TRUE(Load("model file=obj-failed-import-leak.obj ps=P vs=V\nmodel file=quad.obj ps=P vs=V\n"));
+    ASSERT_EQ(mesh.Parts.Size(), 1u);
+    EXPECT_EQ(mesh.Parts[0].TriangleCount[0], 2u);
+    EXPECT_EQ(mesh.Parts[0].VertexCount, 6u);
+    EXPECT_NE(log.find("Failed to load mesh: obj-failed-import-leak.obj\n"), std::string::npos);
+}
+
 struct SDescriptorCase
 {
     const char* what;

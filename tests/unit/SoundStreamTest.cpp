@@ -320,11 +320,17 @@ TEST_F(SoundStream, AReadErrorIsLoggedAndStreamingGoesOn)
     SoundTest_WriteOgg(path, noisy, 2, 44100);
     std::string bytes = TestFolder_ReadFile(path);
     ASSERT_GT(bytes.size(), 30000u);
-    bytes[bytes.size() * 3 / 5] ^= 0x55;  // one damaged page past the first two buffers
-    TestFolder_WriteFile(path, bytes);
 
+    // A file damaged on disk once it is open (a damaged framing is refused at the open):
+    // one page past the first two buffers.
     CSoundEmitter e;
     ASSERT_EQ(g_SoundSystem.Load(path.c_str(), &e), 1);
+    FILE* f = fopen(path.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    long at = (long)(bytes.size() * 3 / 5);
+    ASSERT_EQ(fseek(f, at, SEEK_SET), 0);
+    fputc((unsigned char)bytes[at] ^ 0x55, f);
+    fclose(f);
     e.Play();
     testing::internal::CaptureStdout();
     int playing = 0;

@@ -289,3 +289,51 @@ TEST_F(TreeGen, ChainPassWithoutSegmentIsFatal)
     EXPECT_EXIT((C_SRand(seed), gen.Generate("tree.mgn")), ::testing::ExitedWithCode(222),
                 "Tree generator: loop count out of range, file tree.mgn");
 }
+
+TEST_F(TreeGen, DescriptionsPastTheWorkOfOneGenerationAreRefused)
+{
+    struct Case { const char* file; std::string text; const char* message; };
+    const Case cases[] = {
+        {"tree-nested-repeats.mgn", TestFolder_BadInput("tree-nested-repeats.mgn"),
+         "Tree generator: too many statements run, file tree-nested-repeats.mgn"},
+        {"tree-trunk-at-limits.mgn", TestFolder_BadInput("tree-trunk-at-limits.mgn"),
+         "Tree generator: too many vertices or indices, file tree-trunk-at-limits.mgn"},
+        // 80,000 leaves of 12 vertices each.
+        {"storm.mgn", kShade + kTrunk + "repeat count=8;0\nleaf repeat=10000;0 rotrelx=0;180 rotrely=0;180\nrepeat_end\n",
+         "Tree generator: too many vertices or indices, file storm.mgn"},
+        // A trunk of no size: 2,121 welded corners at one point, their texture coordinates all apart.
+        {"point.mgn", kShade + "trunk subw=100;0 subh=20;0 rad=0;0 height=0;0\n",
+         "Tree generator: too many vertices at one position, file point.mgn"},
+    };
+    for (const Case& c : cases)
+    {
+        TestFolder_WriteFile(c.file, c.text);
+        STreeMeshGen gen;
+        EXPECT_EXIT(gen.Generate(c.file), ::testing::ExitedWithCode(222), c.message) << c.file;
+    }
+}
+
+TEST_F(TreeGen, HeavyDescriptionsWithinTheBoundsAreBuilt)
+{
+    // Identical cards weld into the 8 vertices of one; cards of no size into the 4 texture
+    // corners of one point; a chain of 1,000 four-sided single-step tubes on an 8-step trunk.
+    struct Case { const char* file; u32 part, vertices, indices; };
+    const Case cases[] = {
+        {"tree-3000-leaves.mgn", 1, 8, 3000 * 12},
+        {"tree-1000-point-leaves.mgn", 1, 4, 1000 * 12},
+        {"tree-chain-of-1000.mgn", 0, 0, 4 * 8 * 6 + 1000 * 4 * 6 + 4 * 3},
+    };
+    for (const Case& c : cases)
+    {
+        STreeMeshGen gen;
+        std::string outline = Generate(TestFolder_BadInput(c.file), gen);
+        ASSERT_EQ(gen.Mesh.Parts.Size(), 2u) << c.file;
+        const GMeshPart& part = gen.Mesh.Parts[c.part];
+        if (c.vertices)
+        {
+            EXPECT_EQ(part.VertexCount, c.vertices) << c.file;
+        }
+        EXPECT_EQ(part.TriangleCount[0] * 3, c.indices) << c.file;
+        EXPECT_GT(outline.size(), 1000u) << c.file;
+    }
+}
