@@ -106,6 +106,12 @@ SGameRun E2E_Start(bool isolate, bool withDisplay, const std::vector<std::string
     return run;
 }
 
+// A hash of the overlay's "Time:" line, which changes on every frame the game draws.
+static std::string TimeLine(unsigned long window)
+{
+    return E2E_Command("import -window " + std::to_string(window) + " -crop 200x14+0+0 -depth 8 rgb:- 2>/dev/null | md5sum");
+}
+
 unsigned long E2E_WaitWindow(double seconds)
 {
     seconds *= kSlowdown;
@@ -114,8 +120,13 @@ unsigned long E2E_WaitWindow(double seconds)
         std::string ids = E2E_Command("xdotool search --onlyvisible --class skelvarn 2>/dev/null");
         if (!ids.empty())
         {
-            Sleep(1.0);  // let the game finish its start-up and reach its loop
-            return strtoul(ids.c_str(), nullptr, 10);
+            // The game has finished its start-up and runs its loop once the Time line changes.
+            unsigned long window = strtoul(ids.c_str(), nullptr, 10);
+            std::string first = TimeLine(window);
+            for (; t < seconds && TimeLine(window) == first; t += 0.1)
+                Sleep(0.1);
+            Sleep(0.3);
+            return window;
         }
         Sleep(0.1);
     }

@@ -3,7 +3,7 @@
  * output captured, finds its window, holds keys through xdotool, sends the
  * window manager's close request, and waits for the exit status. In a
  * sanitized build the game runs with halting sanitizer options and the leak
- * suppressions of tests/sanitizer/lsan.supp; any sanitizer report in its
+ * suppressions of tests/lsan.supp; any sanitizer report in its
  * output fails the test that waited for it.
  */
 #pragma once
