@@ -3,8 +3,8 @@
 // view moving while Up is held, the pause panel and "Continue", a ride to the finish
 // line with its end-screen message, "Back to menu" and "Quit". Level 1 is replaced by a
 // short fall to the finish line so that the ride ends within seconds.
-#include "Harness.h"
-#include "Screen.h"
+#include "tests/e2e/Harness.h"
+#include "tests/e2e/Screen.h"
 #include "render/GLFont.h"
 
 #include <gtest/gtest.h>

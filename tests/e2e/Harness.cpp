@@ -1,4 +1,4 @@
-#include "Harness.h"
+#include "tests/e2e/Harness.h"
 
 #include <gtest/gtest.h>  // before Xlib, whose macros clash with its names
 #include <X11/Xatom.h>

@@ -1,5 +1,5 @@
-#include "Screen.h"
-#include "Harness.h"
+#include "tests/e2e/Screen.h"
+#include "tests/e2e/Harness.h"
 #include "render/GLFont.h"
 
 #include <cstdlib>
