@@ -7,7 +7,8 @@
 #   every frame the game draws, so a crop of it is hashed about every second;
 # - an error.log written by the game;
 # - memory: in a play run, a resident size (VmRSS, sampled every 10 s) more than
-#   10 MB above the highest one of the run's first two minutes.
+#   10 MB above the highest one of the run's first two minutes, in three samples
+#   in a row (a level load's passing peak is not growth).
 # Play runs ride, steer, swing, pause and click the menu, pause and end-screen
 # buttons (the lower button quits from the title menu: that run ends, the next
 # starts). Editor runs (SKELVARN_EDITOR=1) add the editor's digit menus, camera
@@ -22,6 +23,7 @@
 #   -d  the Xvfb display number (default the first free one)
 # OUT holds events.log, rss.csv (soak s, run, kind, pid, age s, VmRSS kB),
 # each run's output and, on a failure, a screenshot and a backtrace.
+# SOAK_RSS_GRACE (s) and SOAK_RSS_LIMIT_KB change the memory rule, to try the soak itself.
 set -uo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 duration=1800
@@ -44,8 +46,9 @@ out=$(cd "$out" && pwd)
 
 HANG_SECONDS=10
 RSS_PERIOD=10
-RSS_GRACE=120           # the first two minutes of a run set its memory baseline
-RSS_LIMIT_KB=10240      # 10 MB
+RSS_GRACE=${SOAK_RSS_GRACE:-120}          # the first two minutes of a run set its memory baseline
+RSS_LIMIT_KB=${SOAK_RSS_LIMIT_KB:-10240}  # 10 MB
+RSS_SUSTAIN=3                             # samples in a row above the limit
 PLAY_CAP=$((duration * 6 / 10 > 60 ? duration * 6 / 10 : 60))
 EDIT_CAP=$((duration * 4 / 10 < 180 ? duration * 4 / 10 : 180))
 
@@ -74,7 +77,7 @@ else
   xvfb_pid=$!
 fi
 for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.1; done
-[ -s "$out/display" ] || { echo "soak: Xvfb did not start"; cat "$out/xvfb.log"; exit 1; }
+{ [ -s "$out/display" ] && kill -0 "$xvfb_pid" 2>/dev/null; } || { echo "soak: Xvfb did not start"; cat "$out/xvfb.log"; exit 1; }
 export DISPLAY=":$(head -n1 "$out/display")"
 export ALSOFT_DRIVERS=null
 
@@ -210,6 +213,7 @@ kind=""
 run_start=0
 next_rss=0
 baseline=0
+above=0                 # samples in a row above the limit
 grew=0
 last_shot=""
 last_change=0
@@ -226,9 +230,11 @@ monitor() {
       if [ "$kind" = play ]; then
         if [ $((t - run_start)) -le $RSS_GRACE ]; then
           [ "$rss" -gt "$baseline" ] && baseline=$rss
-        elif [ "$grew" -eq 0 ] && [ "$rss" -gt $((baseline + RSS_LIMIT_KB)) ]; then
+        elif [ "$rss" -le $((baseline + RSS_LIMIT_KB)) ]; then
+          above=0
+        elif [ "$grew" -eq 0 ] && [ $((above += 1)) -ge $RSS_SUSTAIN ]; then
           grew=1
-          fail "resident memory $rss kB is more than 10 MB above the first two minutes' $baseline kB"
+          fail "resident memory $rss kB is more than $RSS_LIMIT_KB kB above the $baseline kB of the run's first $RSS_GRACE s"
         fi
       fi
     fi
@@ -304,6 +310,7 @@ while [ "$(now)" -lt "$duration" ]; do
   if [ "$kind" = edit ]; then cap=$EDIT_CAP; else cap=$PLAY_CAP; fi
   run_start=$(now)
   baseline=0
+  above=0
   grew=0
   next_rss=$run_start
   last_shot=""
