@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the full suite under
-# its own Xvfb, the display-free unit tests again under sanitizers, then the
-# fuzz harnesses (build-fuzz, clang) for a short time each with their replays.
-# ./test.sh --quick builds and runs only the first tree (no sanitizer or fuzz tree),
-# for the inner loop; the full ./test.sh is what CI runs.
+# its own Xvfb; under sanitizers, the display-free unit tests and the e2e tests
+# on the sanitized game; the fuzz harnesses (build-fuzz, clang) for a short time
+# each with their replays; then a 2-minute soak of the game (tools/soak.sh).
+# ./test.sh --quick builds and runs only the first tree (no sanitizer or fuzz tree,
+# no soak), for the inner loop; the full ./test.sh is what CI runs.
 set -euo pipefail
 cd "$(dirname "$0")"
 quick=0
@@ -15,7 +16,7 @@ esac
 . tools/setup.sh
 skelvarn_install
 skelvarn_build build
-[ $quick -eq 1 ] || skelvarn_build build-asan -DSKELVARN_SANITIZE=ON -DSKELVARN_UNIT_ONLY=ON
+[ $quick -eq 1 ] || skelvarn_build build-asan -DSKELVARN_SANITIZE=ON -DSKELVARN_UNIT_ONLY=ON -DSKELVARN_E2E=ON
 [ $quick -eq 1 ] || CC=clang CXX=clang++ skelvarn_build build-fuzz -DSKELVARN_FUZZ=ON
 
 work=$(mktemp -d)
@@ -41,6 +42,8 @@ if [ $quick -eq 0 ]; then
   (cd build-asan && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 LSAN_OPTIONS=suppressions="$PWD/../tests/lsan.supp" \
     ctest -L unit --output-on-failure -j"$(nproc)") || status=1
+  (cd build-asan && ctest -L e2e --output-on-failure) || status=1
   (cd build-fuzz && ctest -L fuzz --output-on-failure -j"$(nproc)") || status=1
+  tools/soak.sh -t 120 -b build -o build/soak || status=1  # logs stay in build/soak
 fi
 exit $status

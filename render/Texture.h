@@ -4,9 +4,9 @@
  *
  * Every Tex_Load and Tex_AddRef is matched by one Tex_Release of the GL name;
  * the last release deletes the texture. A failed load gives name 0 and keeps a
- * record under its path (so the failure is reported once); name 0 is never
- * counted, so releasing or adding a reference to it does nothing. Releasing a
- * real name the storage does not hold is fatal. Tex_LoadFile and
+ * record under its path until the process ends (so the failure is reported
+ * once); name 0 is never counted, so releasing or adding a reference to it does
+ * nothing. Releasing a real name the storage does not hold is fatal. Tex_LoadFile and
  * Tex_CreateFromPixels hand out unstored textures that their callers delete.
  */
 #pragma once

@@ -1,7 +1,10 @@
 /*
  * Drives the real executable under the test X server: starts it with its
  * output captured, finds its window, holds keys through xdotool, sends the
- * window manager's close request, and waits for the exit status.
+ * window manager's close request, and waits for the exit status. In a
+ * sanitized build the game runs with halting sanitizer options and the leak
+ * suppressions of tests/lsan.supp; any sanitizer report in its
+ * output fails the test that waited for it.
  */
 #pragma once
 #include <string>
@@ -30,7 +33,10 @@ unsigned long E2E_WaitWindow(double seconds = 20.0);
 void E2E_HoldKeys(const char* keys, double seconds = 0.4);
 void E2E_CloseWindow(unsigned long window);
 // Exit status as the shell reports it (128 + signal when killed), or -1 on timeout (then killed).
+// Adds a test failure holding the report when the output has a sanitizer's report.
 int E2E_Wait(SGameRun& run, double seconds = 20.0);
+// The first sanitizer report in a game's output, from its first line on, or "".
+std::string E2E_SanitizerReport(const std::string& output);
 std::string E2E_ReadFile(const std::string& path);
 std::string E2E_Command(const std::string& command);  // runs a shell command, returns its stdout
 
