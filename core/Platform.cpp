@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -188,4 +189,9 @@ bool C_ListModelFiles(const char* folder, GArray<GString>& out)
     }
     closedir(dir);
     return true;
+}
+
+void C_ReleaseFreeMemory()
+{
+    malloc_trim(0);
 }

@@ -26,6 +26,9 @@ int C_Rand();
 void C_SRand(unsigned seed);
 #define C_RAND_MAX 32767
 
+// Hands the heap's free pages back to the system (glibc keeps them otherwise).
+void C_ReleaseFreeMemory();
+
 // SDL tick count in seconds.
 double C_GetTime();
 // Path of the running executable image, or "" when it cannot be read.
