@@ -2,10 +2,11 @@
 // GL window the level's textures and meshes load into). Each level file is loaded with
 // Game_LoadLevel, its trees spawned with a fixed seed, and the level stepped at 1/60 s with
 // scripted keys fed through the input actions, until the rider crosses the finish line or
-// 200 s of game time have passed. Riders: "straight" holds Up; "steer" holds Up and steers
-// toward the run's trough and around the trees ahead, and pulls sideways when pinned; "cut" also aims past trees and presses
-// Space whenever a tree will be in the sword's cone when the swing hits. Each ride is also
-// made without trees, for reference. Prints one table row per level and rider.
+// 200 s of game time have passed. Riders: "straight" holds Up; "steer" holds Up, steers
+// toward the run's trough and around the trees ahead, and pulls sideways when pinned; "cut"
+// also aims past trees and presses Space whenever a tree will be in the sword's cone when the
+// swing hits. The straight and steering rides are also made without trees, for reference.
+// Prints one table row per level, rider and tree seed.
 //
 //   bench_ride [-g gravr] [-n seeds] [-r riders] [level 1-5 ...]
 // -g rides with the given gravity strength in place of the level file's (for tuning);
@@ -159,6 +160,65 @@ int TreesInReach(const STrees& trees, const Vec3& pos, const Vec3& vel, const Qu
     return n;
 }
 
+// What the steering and cutting riders remember between steps.
+struct SBot
+{
+    float heading;      // the heading chosen last, radians in the ground plane
+    bool spaceDown;     // Space went down in the last step
+    bool unstickLeft;   // the side of the current pull away from a trunk
+    float slowTime;     // seconds under 30 units/s
+    float unstickTime;  // seconds left of the pull
+};
+
+// The keys of one step of the steering (and, for Ride_Cut, cutting) rider.
+SKeys BotKeys(SBot& bot, ERiderKind kind, const CRider& rider, const STrees& trees, const CTerrain& terrain,
+              const Vec3& vel)
+{
+    SKeys keys = {true, false, false, false};
+    const Vec3& pos = rider.position;
+    float speed = vel.Length();
+    Quat rot = rider.client.Rotation;
+    Vec3 facing = Quat_RotateVector(rot, {0, -1, 0});
+    float aheadY = pos.y - 300.0f;
+    Vec3 toLine = {TroughX(terrain, aheadY) - pos.x, aheadY - pos.y, 0};
+    float wanted = Angle2(toLine);
+    float best = 1e30f;
+    for (int k = -8; k <= 8; k++)
+    {
+        float h = wanted + k * 0.08f;
+        float s = PathScore(trees, pos, h, wanted, kind == Ride_Cut);
+        if (s < best)
+        {
+            best = s;
+            bot.heading = h;
+        }
+    }
+    float omega = rider.rigidBody->getAngularVelocity().z();
+    float error = WrapAngle(bot.heading - Angle2(facing)) - 0.25f * omega;
+    keys.left = error > 0.03f;
+    keys.right = error < -0.03f;
+    // Pinned against a trunk, a player pulls away sideways, alternating sides.
+    bot.slowTime = speed < 30.0f ? bot.slowTime + kDt : 0;
+    if (bot.slowTime > 0.5f && bot.unstickTime <= 0)
+    {
+        bot.unstickTime = 0.6f;
+        bot.unstickLeft = !bot.unstickLeft;
+    }
+    if (bot.unstickTime > 0)
+    {
+        bot.unstickTime -= kDt;
+        keys.up = false;
+        keys.left = bot.unstickLeft;
+        keys.right = !bot.unstickLeft;
+    }
+    if (kind == Ride_Cut)
+    {
+        keys.space = !bot.spaceDown && rider.cutTimer <= 0 && TreesInReach(trees, pos, vel, rot) > 0;
+        bot.spaceDown = keys.space;
+    }
+    return keys;
+}
+
 struct SRideResult
 {
     float time;     // game seconds to the finish line, or the time given up
@@ -208,9 +268,8 @@ SRideResult Ride(int levelIndex, ERiderKind kind, bool withTrees, unsigned seed)
 
     SRideResult r = {0, false, 0, 0, 1e30f, 0, 0};
     SKeys before = {false, false, false, false};
-    float prevSpeed = 0, heading = -0.5f * (float)C_PI;
-    bool spaceDown = false, unstickLeft = false;
-    float slowTime = 0, unstickTime = 0;
+    float prevSpeed = 0;
+    SBot bot = {-0.5f * (float)C_PI, false, false, 0, 0};
     int steps = 0;
     for (; steps * kDt < kMaxTime; steps++)
     {
@@ -233,47 +292,7 @@ SRideResult Ride(int levelIndex, ERiderKind kind, bool withTrees, unsigned seed)
 
         SKeys keys = {true, false, false, false};
         if (kind != Ride_Straight)
-        {
-            Quat rot = rider->client.Rotation;
-            Vec3 facing = Quat_RotateVector(rot, {0, -1, 0});
-            float aheadY = pos.y - 300.0f;
-            Vec3 toLine = {TroughX(terrain, aheadY) - pos.x, aheadY - pos.y, 0};
-            float wanted = Angle2(toLine);
-            float best = 1e30f;
-            for (int k = -8; k <= 8; k++)
-            {
-                float h = wanted + k * 0.08f;
-                float s = PathScore(trees, pos, h, wanted, kind == Ride_Cut);
-                if (s < best)
-                {
-                    best = s;
-                    heading = h;
-                }
-            }
-            float omega = rider->rigidBody->getAngularVelocity().z();
-            float error = WrapAngle(heading - Angle2(facing)) - 0.25f * omega;
-            keys.left = error > 0.03f;
-            keys.right = error < -0.03f;
-            // Pinned against a trunk, a player pulls away sideways, alternating sides.
-            slowTime = speed < 30.0f ? slowTime + kDt : 0;
-            if (slowTime > 0.5f && unstickTime <= 0)
-            {
-                unstickTime = 0.6f;
-                unstickLeft = !unstickLeft;
-            }
-            if (unstickTime > 0)
-            {
-                unstickTime -= kDt;
-                keys.up = false;
-                keys.left = unstickLeft;
-                keys.right = !unstickLeft;
-            }
-            if (kind == Ride_Cut)
-            {
-                keys.space = !spaceDown && rider->cutTimer <= 0 && TreesInReach(trees, pos, vel, rot) > 0;
-                spaceDown = keys.space;
-            }
-        }
+            keys = BotKeys(bot, kind, *rider, trees, terrain, vel);
         if (s_Verbose && steps % 30 == 0)
             PrintState(steps * kDt, *rider, trees, speed, keys);
         FeedKeys(keys, before);
