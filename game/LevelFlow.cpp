@@ -54,6 +54,11 @@ Vec3 Game_TreeSpot(const CTerrain& terrain, int randU, int randV)
 
 void Game_SpawnTrees(u32 count)
 {
+    Game_SpawnTreesSeeded(count, (unsigned)time(nullptr));
+}
+
+void Game_SpawnTreesSeeded(u32 count, unsigned seed)
+{
     G_ASSERT(g_Level);
     const CTerrain* terrain = g_Level->Terrain;
     if (!terrain || terrain->Width == 0 || terrain->heights.Size() == 0)
@@ -64,7 +69,7 @@ void Game_SpawnTrees(u32 count)
     }
     GPropertyMap props;
     props[GString("MeshName")] = GAME_TREE_MESH;
-    C_SRand((unsigned)time(nullptr));
+    C_SRand(seed);
     for (u32 i = 0; i < count; i++)
     {
         int ru = C_Rand();

@@ -54,6 +54,8 @@ void Game_LoadLevel(const char* file, u32 treeCount);
 // Places count trees on the inner 80 % of the current level's terrain; nothing (and one
 // console line naming the level) when the terrain holds no heights.
 void Game_SpawnTrees(u32 count);
+// Game_SpawnTrees with the sequence seeded by seed instead of the time: the same trees every time.
+void Game_SpawnTreesSeeded(u32 count, unsigned seed);
 // The spot of a tree drawn from two values of the 15-bit sequence, 30 units under the ground.
 Vec3 Game_TreeSpot(const CTerrain& terrain, int randU, int randV);
 // The state of a started level: its time limit, no tree cut, Playing; g_Paused untouched.

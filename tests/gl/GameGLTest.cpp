@@ -101,6 +101,32 @@ TEST_F(GameGL, TreesComeAfterTheLevelsEntitiesOnTheInnerEightyPercent)
     }
 }
 
+// A seeded spawn draws its spots from the classic 15-bit sequence started at that seed.
+TEST_F(GameGL, SeededTreesFollowTheSequenceOfTheirSeed)
+{
+    LoadWithTrees(kLevel1, 0);
+    Game_SpawnTreesSeeded(3, 1234);
+    Game_SpawnTreesSeeded(3, 1235);
+    ASSERT_EQ(g_Level->UpdateList.Size(), 8u);
+    for (unsigned seed : {1234u, 1235u})
+    {
+        u32 state = seed;
+        auto next = [&state]() {
+            state = state * 214013u + 2531011u;
+            return (int)((state >> 16) & 0x7FFF);
+        };
+        for (u32 i = 0; i < 3; i++)
+        {
+            int u = next(), v = next();
+            Vec3 want = Game_TreeSpot(*g_Level->Terrain, u, v);
+            Vec3 got = g_Level->UpdateList[2 + (seed - 1234u) * 3 + i]->position;
+            EXPECT_NEAR(got.x, want.x, 0.001f) << seed << " " << i;
+            EXPECT_NEAR(got.y, want.y, 0.001f) << seed << " " << i;
+            EXPECT_NEAR(got.z, want.z, 0.001f) << seed << " " << i;
+        }
+    }
+}
+
 TEST_F(GameGL, ATerrainThatDidNotLoadGetsNoTreesAndOneLine)
 {
     std::string out = LoadWithTrees("KVMF\nterrain file=Data/Terrains/Missing.trn sx=2000 sy=2000 sz=1000\n"
