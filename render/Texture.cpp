@@ -9,24 +9,26 @@
 GMap<GString, GTextureRecord*> g_TexByName(1);
 GMap<u32, GTextureRecord*> g_TexById(1);
 
+void Tex_ForgetFailedLoads()
+{
+    GArray<GTextureRecord*> failed;
+    GMapIterator<GString, GTextureRecord*> it(g_TexByName);
+    for (it.Begin(); it.current; it.Next())
+        if (it.current->value->Id == 0)
+            failed.Insert(failed.Size(), it.current->value);
+    for (u32 i = 0; i < failed.Size(); i++)
+    {
+        g_TexByName.Erase(failed[i]->Name);
+        delete failed[i];
+    }
+}
+
 // A failed load's record stays for the whole run (name 0 is never counted, so no
 // release ends it); the storage frees those records when the process ends,
 // before its maps go (objects of one file are destroyed in reverse order).
 static struct SFailedLoads
 {
-    ~SFailedLoads()
-    {
-        GArray<GTextureRecord*> failed;
-        GMapIterator<GString, GTextureRecord*> it(g_TexByName);
-        for (it.Begin(); it.current; it.Next())
-            if (it.current->value->Id == 0)
-                failed.Insert(failed.Size(), it.current->value);
-        for (u32 i = 0; i < failed.Size(); i++)
-        {
-            g_TexByName.Erase(failed[i]->Name);
-            delete failed[i];
-        }
-    }
+    ~SFailedLoads() { Tex_ForgetFailedLoads(); }
 } s_FailedLoads;
 
 u32 Tex_Load(const GString& path)

@@ -28,6 +28,8 @@ u32 Tex_CreateFromPixels(s32 width, s32 height, const u8* pixels);
 int Tex_CopyImagePixels(s32& width, s32& height, u8*& pixels, u32* image);
 // Turns GL_TEXTURE_2D off on units 0 to 7; unit 7 is left active.
 void Tex_DisableUnits();
+// Frees the records of failed loads, so the next Tex_Load of their paths tries again.
+void Tex_ForgetFailedLoads();
 
 // Storage internals: the record behind each stored texture, with its reference count.
 struct GTextureRecord

@@ -78,16 +78,3 @@ inline GString Fuzz_String(const uint8_t* data, size_t size)
     return s;
 }
 
-// Forgets the texture storage's records of failed loads, which a fuzzed
-// path would otherwise add one of per input for the whole run. Readers in a
-// harness never load a real image, so no record holds a GL name.
-inline void Fuzz_ForgetFailedTextures()
-{
-    while (g_TexByName.root)
-    {
-        GTextureRecord* record = g_TexByName.root->value;
-        G_ASSERT(record->Id == 0);
-        g_TexByName.Erase(record->Name);
-        delete record;
-    }
-}

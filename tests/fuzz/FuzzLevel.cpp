@@ -53,6 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Fuzz_EntityProperties(defs[i].Properties);
         Fuzz_RoundTrip(settings);
     });
-    Fuzz_ForgetFailedTextures();
+    Tex_ForgetFailedLoads();
     return 0;
 }

@@ -75,6 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (Mesh_ReadDescriptor(mesh, "input.mdd"))
             Fuzz_BuildLevels(mesh);
     });
-    Fuzz_ForgetFailedTextures();
+    Tex_ForgetFailedLoads();
     return 0;
 }

@@ -14,6 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         G_ASSERT(gen.Mesh.Parts.Size() == 2);
         Fuzz_BuildLevels(gen.Mesh);
     });
-    Fuzz_ForgetFailedTextures();
+    Tex_ForgetFailedLoads();
     return 0;
 }

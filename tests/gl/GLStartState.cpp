@@ -112,21 +112,6 @@ void GLStartState_ResetGL()
     C_SetFixedGLState();
 }
 
-// The texture store keeps a failed load's record for the rest of the process; a test's
-// failures must not be another's.
-void GLStartState_ForgetFailedTextures()
-{
-    GArray<GTextureRecord*> failed;
-    GMapIterator<GString, GTextureRecord*> it(g_TexByName);
-    for (it.Begin(); it.current; it.Next())
-        if (it.current->value->Id == 0)
-            failed.Insert(failed.Size(), it.current->value);
-    for (u32 i = 0; i < failed.Size(); i++)
-    {
-        g_TexByName.Erase(failed[i]->Name);
-        delete failed[i];
-    }
-}
 
 }  // namespace
 
@@ -152,7 +137,7 @@ void GLStartState_Restore()
     g_TypedText = "";
     C_SRand(1);  // the random sequence's start-up seed
     GUI_DestroyWidgetStates();
-    GLStartState_ForgetFailedTextures();
+    Tex_ForgetFailedLoads();  // one test's failed loads are not the next one's
     GLastFBOs.Clear();
     GLStartState_ResetGL();
     while (glGetError() != GL_NO_ERROR)

@@ -120,21 +120,9 @@ std::string Framed()
     return out;
 }
 
-class SoundFraming : public TempFolderTest
+class SoundFraming : public SoundSystemTest
 {
 protected:
-    void SetUp() override
-    {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");  // OpenAL runs threads of its own
-        setenv("ALSOFT_DRIVERS", "null", 1);
-        TempFolderTest::SetUp();
-        ASSERT_EQ(g_SoundSystem.Init(), 1);
-    }
-    void TearDown() override
-    {
-        g_SoundSystem.Shutdown();
-        TempFolderTest::TearDown();
-    }
     static bool PagesValid(const std::string& path)
     {
         FILE* f = fopen(path.c_str(), "rb");

@@ -13,21 +13,9 @@ namespace {
 const std::string kData = SKELVARN_DATA_DIR;
 
 // Runs in a temporary folder (error.log lands there) with the system open on the null output.
-class SoundSystem : public TempFolderTest
+class SoundSystem : public SoundSystemTest
 {
 protected:
-    void SetUp() override
-    {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");  // OpenAL runs threads of its own
-        setenv("ALSOFT_DRIVERS", "null", 1);
-        TempFolderTest::SetUp();
-        ASSERT_EQ(g_SoundSystem.Init(), 1);
-    }
-    void TearDown() override
-    {
-        g_SoundSystem.Shutdown();
-        TempFolderTest::TearDown();
-    }
     // A small WAV or Ogg file of a tone in the test folder.
     std::string Wave(const std::string& name)
     {
