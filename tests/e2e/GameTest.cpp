@@ -215,6 +215,26 @@ TEST(Game, PlayedFromTheIntroToQuit)
         << "the level without its terrain spawned trees silently";
 }
 
+TEST(Game, AStartLevelOfThreeOpensLevelThreeWithItsQuota)
+{
+    SGameRun run = E2E_Start(false, true, {"SKELVARN_START_LEVEL=3"});
+    SRunGuard guard(run);
+    unsigned long window = E2E_WaitWindow();
+    ASSERT_NE(window, 0u) << E2E_ReadFile(run.output);
+    E2E_HoldKeys("space");
+    ASSERT_TRUE(TitleShown(WaitFor(window, 6, TitleShown))) << "Space did not skip the intro";
+    Click(511, 360);
+    // Level 3 asks for 30 trees (Level 1 for 20).
+    SShot hud = WaitFor(window, 30, [](const SShot& s) {
+        return Good(Screen_MatchText(s, "Trees cut: 0/30", 1, 0, 50, 500, 50, 500, 24, HudRed));
+    });
+    Keep(hud, "level3");
+    EXPECT_TRUE(Good(Screen_MatchText(hud, "Trees cut: 0/30", 1, 0, 50, 500, 50, 500, 24, HudRed)))
+        << "no \"Trees cut: 0/30\"";
+    E2E_CloseWindow(window);
+    EXPECT_EQ(E2E_Wait(run, 20), 0) << E2E_ReadFile(run.output);
+}
+
 TEST(Game, AStartLevelOutsideOneToFiveIsReportedAndIgnored)
 {
     SGameRun run = E2E_Start(false, true, {"SKELVARN_START_LEVEL=7"});
