@@ -224,13 +224,21 @@ TEST(Game, AStartLevelOfThreeOpensLevelThreeWithItsQuota)
     E2E_HoldKeys("space");
     ASSERT_TRUE(TitleShown(WaitFor(window, 6, TitleShown))) << "Space did not skip the intro";
     Click(511, 360);
-    // Level 3 asks for 30 trees (Level 1 for 20).
-    SShot hud = WaitFor(window, 30, [](const SShot& s) {
-        return Good(Screen_MatchText(s, "Trees cut: 0/30", 1, 0, 50, 500, 50, 500, 24, HudRed));
-    });
+    // The quota the HUD reads best among the five levels' quotas; Level 3 asks for 30.
+    auto quota = [](const SShot& s) {
+        int best = -1;
+        double bestScore = 0;
+        for (int q : {20, 25, 30, 35, 40})
+        {
+            STextMatch m = Screen_MatchText(s, "Trees cut: 0/" + std::to_string(q), 1, 0, 50, 500, 50, 500, 24, HudRed);
+            if (Good(m) && m.recall * m.precision > bestScore)
+                bestScore = m.recall * m.precision, best = q;
+        }
+        return best;
+    };
+    SShot hud = WaitFor(window, 30, [&](const SShot& s) { return quota(s) > 0; });
     Keep(hud, "level3");
-    EXPECT_TRUE(Good(Screen_MatchText(hud, "Trees cut: 0/30", 1, 0, 50, 500, 50, 500, 24, HudRed)))
-        << "no \"Trees cut: 0/30\"";
+    EXPECT_EQ(quota(hud), 30);
     E2E_CloseWindow(window);
     EXPECT_EQ(E2E_Wait(run, 20), 0) << E2E_ReadFile(run.output);
 }
