@@ -170,7 +170,7 @@ int Game_HandleSaveKey(CLevel& level)
     if (!ctrl || !s)
         return 0;
     if (level.SaveSourceLevel())
-        printf("Level saved: %s\n", LEVEL_SAVE_PATH);
+        printf("Level saved: %s\n", level.SavedFiles.data);  // every file the save wrote
     else
         printf("Level not saved: %s cannot be written\n", LEVEL_SAVE_PATH);
     return 1;

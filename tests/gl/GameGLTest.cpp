@@ -166,6 +166,14 @@ TEST_F(GameGL, CtrlSSavesAndSaysSoInOneLine)
     Keys({SDLK_s});
     EXPECT_EQ(Game_HandleSaveKey(*g_Level), 0) << "without Ctrl";
 
+    g_Level->TerrainSculpted = 1;  // a sculpted terrain is saved too, and the line names every file
+    Keys({SDLK_LCTRL});
+    Keys({SDLK_LCTRL, SDLK_s});
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Game_HandleSaveKey(*g_Level), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Level saved: Data/Levels/_TmpSkelvarn.png, Data/Levels/_TmpSkelvarn.trn, Data/Levels/_TmpSkelvarn.kvm\n");
+
     ASSERT_EQ(remove("Data/Levels/_TmpSkelvarn.kvm"), 0);
     ASSERT_EQ(mkdir("Data/Levels/_TmpSkelvarn.kvm", 0755), 0);  // a folder in its place cannot be written
     Keys({SDLK_LCTRL});
