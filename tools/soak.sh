@@ -6,9 +6,14 @@
 #   always-on overlay's "Time:" line (top-left, 200 x 14 pixels) changes on
 #   every frame the game draws, so a crop of it is hashed about every second;
 # - an error.log written by the game;
-# - memory: in a play run, a resident size (VmRSS, sampled every 10 s) more than
-#   10 MB above the highest one of the run's first two minutes, in three samples
-#   in a row (a level load's passing peak is not growth).
+# - memory: in a play run, resident memory (VmRSS) at the title menu more than
+#   10 MB above its level in the run's first two minutes. VmRSS is recorded every
+#   10 s, but what it reads in play depends on the view: Mesa's software renderer
+#   bins each frame in blocks that take from 20 to over 100 MB with the trees in
+#   sight. So growth is judged at one view, the title menu's still camera: about
+#   every two minutes (the first within the first two) the soak goes back to the
+#   title menu (Esc and "Back to menu" from wherever it is), waits there 10 s and
+#   takes the lowest of three samples 5 s apart.
 # Play runs ride, steer, swing, pause and click the menu, pause and end-screen
 # buttons (the lower button quits from the title menu: that run ends, the next
 # starts). Editor runs (SKELVARN_EDITOR=1) add the editor's digit menus, camera
@@ -48,7 +53,8 @@ HANG_SECONDS=10
 RSS_PERIOD=10
 RSS_GRACE=${SOAK_RSS_GRACE:-120}          # the first two minutes of a run set its memory baseline
 RSS_LIMIT_KB=${SOAK_RSS_LIMIT_KB:-10240}  # 10 MB
-RSS_SUSTAIN=3                             # samples in a row above the limit
+CHECK_FIRST=80                            # the first title-menu check, s into a run
+CHECK_PERIOD=120                          # and the checks after it
 PLAY_CAP=$((duration * 6 / 10 > 60 ? duration * 6 / 10 : 60))
 EDIT_CAP=$((duration * 4 / 10 < 180 ? duration * 4 / 10 : 180))
 
@@ -84,7 +90,7 @@ export ALSOFT_DRIVERS=null
 start=$(date +%s)
 now() { echo $(( $(date +%s) - start )); }
 log() { echo "[$(printf '%5d' "$(now)") s] $*" | tee -a "$out/events.log"; }
-echo "soak_s,run,kind,pid,age_s,rss_kb" > "$out/rss.csv"
+echo "soak_s,run,kind,pid,age_s,rss_kb" > "$out/rss.csv"   # kind "title": a title-menu check
 
 failures=0
 restarts=0
@@ -212,9 +218,10 @@ edit_action() {
 kind=""
 run_start=0
 next_rss=0
-baseline=0
-above=0                 # samples in a row above the limit
+baseline=0              # the highest title-menu check of the run's first RSS_GRACE s
 grew=0
+title_ref=""            # the title logo's crop, read when the run starts
+next_check=0
 last_shot=""
 last_change=0
 drawing=0               # whether the Time: line has changed once in this run
@@ -225,19 +232,7 @@ monitor() {
   if [ "$t" -ge "$next_rss" ]; then
     next_rss=$((t + RSS_PERIOD))
     rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
-    if [ -n "$rss" ]; then
-      echo "$t,$run,$kind,$pid,$((t - run_start)),$rss" >> "$out/rss.csv"
-      if [ "$kind" = play ]; then
-        if [ $((t - run_start)) -le $RSS_GRACE ]; then
-          [ "$rss" -gt "$baseline" ] && baseline=$rss
-        elif [ "$rss" -le $((baseline + RSS_LIMIT_KB)) ]; then
-          above=0
-        elif [ "$grew" -eq 0 ] && [ $((above += 1)) -ge $RSS_SUSTAIN ]; then
-          grew=1
-          fail "resident memory $rss kB is more than $RSS_LIMIT_KB kB above the $baseline kB of the run's first $RSS_GRACE s"
-        fi
-      fi
-    fi
+    [ -n "$rss" ] && echo "$t,$run,$kind,$pid,$((t - run_start)),$rss" >> "$out/rss.csv"
   fi
   shot=$(import -window root -crop "200x14+$left+$top" -depth 8 rgb:- 2>/dev/null | md5sum | cut -d' ' -f1)
   [ "$shot" = "d41d8cd98f00b204e9800998ecf8427e" ] && return 0   # no picture: skip the sample
@@ -253,6 +248,84 @@ monitor() {
   elif [ $((t - last_change)) -ge $HANG_SECONDS ]; then
     hung "no new frame for $((t - last_change)) s"
     return 1
+  fi
+  return 0
+}
+
+# Waits the given seconds, watching for frames; false when the game hung or ended.
+wait_watching() {
+  local until=$(($(now) + $1))
+  while [ "$(now)" -lt "$until" ]; do
+    kill -0 "$pid" 2>/dev/null || return 1
+    monitor || return 1
+    sleep 1
+  done
+}
+
+# The title logo, top middle of the window: only the title menu draws it there.
+logo() { import -window root -crop "520x80+$((left + 250))+$((top + 85))" -depth 8 rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
+at_title() { [ -n "$title_ref" ] && [ "$(logo)" = "$title_ref" ]; }
+# Reads the logo once the intro is gone (Space again, for a game that took the
+# first press before its first frame): two equal crops a second apart.
+read_title() {
+  local a b
+  title_ref=""
+  wait_watching 2 || return 0
+  hold space 0.35
+  wait_watching 2 || return 0
+  a=$(logo)
+  for _ in $(seq 10); do
+    sleep 1
+    b=$(logo)
+    [ "$a" = "$b" ] && [ "$a" != "d41d8cd98f00b204e9800998ecf8427e" ] && { title_ref=$a; return 0; }
+    a=$b
+  done
+  log "run $run: the title menu did not settle; no memory checks in this run"
+}
+
+# Back to the title menu from the ride, the pause or the end screen: Esc pauses a
+# ride (and resumes a paused one), "Back to menu" is the lower button of both
+# panels, and neither key nor click is taken on the title menu once it shows.
+to_title() {
+  x keyup Up Down Left Right space
+  for _ in 1 2 3 4; do
+    at_title && return 0
+    point 512 288
+    hold Escape 0.35
+    sleep 1
+    at_title && return 0
+    lower_button
+    for _ in $(seq 8); do
+      wait_watching 1 || return 1
+      at_title && return 0
+    done
+  done
+  return 1
+}
+
+# The memory check at the title menu: the lowest of three samples after 10 s there.
+title_check() {
+  local t0 t rss low=""
+  t0=$(now)
+  if ! to_title; then
+    kill -0 "$pid" 2>/dev/null && log "run $run: the title menu was not reached; check skipped"
+    return 0
+  fi
+  point 512 40
+  wait_watching 10 || return 1
+  for i in 1 2 3; do
+    rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
+    [ -n "$rss" ] && { [ -z "$low" ] || [ "$rss" -lt "$low" ]; } && low=$rss
+    [ "$i" -lt 3 ] && { wait_watching 5 || return 1; }
+  done
+  [ -n "$low" ] || return 0
+  t=$(now)
+  echo "$t,$run,title,$pid,$((t - run_start)),$low" >> "$out/rss.csv"
+  if [ $((t0 - run_start)) -le $RSS_GRACE ]; then
+    [ "$low" -gt "$baseline" ] && baseline=$low
+  elif [ "$baseline" -gt 0 ] && [ "$grew" -eq 0 ] && [ "$low" -gt $((baseline + RSS_LIMIT_KB)) ]; then
+    grew=1
+    fail "resident memory at the title menu $low kB is more than $RSS_LIMIT_KB kB above the $baseline kB of the run's first $RSS_GRACE s"
   fi
   return 0
 }
@@ -310,8 +383,8 @@ while [ "$(now)" -lt "$duration" ]; do
   if [ "$kind" = edit ]; then cap=$EDIT_CAP; else cap=$PLAY_CAP; fi
   run_start=$(now)
   baseline=0
-  above=0
   grew=0
+  next_check=$((run_start + CHECK_FIRST))
   next_rss=$run_start
   last_shot=""
   last_change=$run_start
@@ -326,6 +399,10 @@ while [ "$(now)" -lt "$duration" ]; do
     continue
   fi
   hold space 0.35   # past the intro
+  if [ "$kind" = play ]; then
+    read_title
+    upper_button    # Start: the first check then comes after a ride, past the first level's load
+  fi
   while kill -0 "$pid" 2>/dev/null; do
     if [ "$(now)" -ge "$duration" ] || [ $(($(now) - run_start)) -ge "$cap" ]; then
       close_game
@@ -333,6 +410,10 @@ while [ "$(now)" -lt "$duration" ]; do
     fi
     if [ "$kind" = edit ]; then edit_action; else play_action; fi
     monitor || break
+    if [ "$kind" = play ] && [ -n "$title_ref" ] && [ "$(now)" -ge "$next_check" ]; then
+      next_check=$(($(now) + CHECK_PERIOD))
+      title_check || break
+    fi
   done
   [ -n "$pid" ] && finished
   check_error_log
