@@ -191,14 +191,7 @@ bool C_ListModelFiles(const char* folder, GArray<GString>& out)
     return true;
 }
 
-// jemalloc's control call, present when the executable links jemalloc.
-extern "C" int mallctl(const char* name, void* oldp, size_t* oldlenp, void* newp, size_t newlen)
-    __attribute__((weak));
-
 void C_ReleaseFreeMemory()
 {
-    if (mallctl)
-        mallctl("arena.4096.purge", nullptr, nullptr, nullptr, 0);  // 4096: every arena
-    else
-        malloc_trim(0);
+    malloc_trim(0);
 }

@@ -26,7 +26,7 @@ int C_Rand();
 void C_SRand(unsigned seed);
 #define C_RAND_MAX 32767
 
-// Hands the heap's free pages back to the system (jemalloc's or glibc's heap, whichever serves the process).
+// Hands the heap's free pages back to the system (glibc keeps them otherwise).
 void C_ReleaseFreeMemory();
 
 // SDL tick count in seconds.

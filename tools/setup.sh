@@ -2,7 +2,7 @@
 # (only when some are missing) and configures and builds the game.
 SKELVARN_PACKAGES="build-essential cmake pkg-config
   libsdl1.2-dev libgl-dev libglu1-mesa-dev libglew-dev libgl1-mesa-dri
-  libdevil-dev libassimp-dev libbullet-dev libjemalloc-dev
+  libdevil-dev libassimp-dev libbullet-dev
   libopenal-dev libalut-dev libvorbis-dev
   libfreetype-dev fonts-dejavu-core
   libgtest-dev libbenchmark-dev clang xvfb xdotool x11-utils x11-apps imagemagick libx11-dev"
