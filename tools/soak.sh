@@ -7,13 +7,16 @@
 #   every frame the game draws, so a crop of it is hashed about every second;
 # - an error.log written by the game;
 # - memory: in a play run, resident memory (VmRSS) at the title menu more than
-#   10 MB above its level in the run's first two minutes. VmRSS is recorded every
+#   10 MB above its level in the run's first minutes. VmRSS is recorded every
 #   10 s, but what it reads in play depends on the view: Mesa's software renderer
 #   bins each frame in blocks that take from 20 to over 100 MB with the trees in
 #   sight. So growth is judged at one view, the title menu's still camera: about
-#   every two minutes (the first within the first two) the soak goes back to the
-#   title menu (Esc and "Back to menu" from wherever it is), waits there 10 s and
-#   takes the lowest of three samples 5 s apart.
+#   every two minutes (the first 80 s into a run) the soak goes back to the title
+#   menu (Esc and "Back to menu" from wherever it is), waits there 10 s and takes
+#   the lowest of three samples 5 s apart. The first two checks set the run's
+#   level: the first rides of a run still add one-time memory (the software
+#   renderer's code for each new drawing state, caches filling), which the slow
+#   renderer spreads beyond the first two minutes.
 # Play runs ride, steer, swing, pause and click the menu, pause and end-screen
 # buttons (the lower button quits from the title menu: that run ends, the next
 # starts). Editor runs (SKELVARN_EDITOR=1) add the editor's digit menus, camera
@@ -28,7 +31,7 @@
 #   -d  the Xvfb display number (default the first free one)
 # OUT holds events.log, rss.csv (soak s, run, kind, pid, age s, VmRSS kB),
 # each run's output and, on a failure, a screenshot and a backtrace.
-# SOAK_RSS_GRACE (s) and SOAK_RSS_LIMIT_KB change the memory rule, to try the soak itself.
+# SOAK_BASE_CHECKS and SOAK_RSS_LIMIT_KB change the memory rule, to try the soak itself.
 set -uo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 duration=1800
@@ -51,7 +54,7 @@ out=$(cd "$out" && pwd)
 
 HANG_SECONDS=10
 RSS_PERIOD=10
-RSS_GRACE=${SOAK_RSS_GRACE:-120}          # the first two minutes of a run set its memory baseline
+BASE_CHECKS=${SOAK_BASE_CHECKS:-2}        # the title-menu checks that set a run's memory level
 RSS_LIMIT_KB=${SOAK_RSS_LIMIT_KB:-10240}  # 10 MB
 CHECK_FIRST=80                            # the first title-menu check, s into a run
 CHECK_PERIOD=120                          # and the checks after it
@@ -218,7 +221,8 @@ edit_action() {
 kind=""
 run_start=0
 next_rss=0
-baseline=0              # the highest title-menu check of the run's first RSS_GRACE s
+baseline=0              # the highest of the run's first BASE_CHECKS title-menu checks
+checks=0
 grew=0
 title_ref=""            # the title logo's crop, read when the run starts
 next_check=0
@@ -305,8 +309,7 @@ to_title() {
 
 # The memory check at the title menu: the lowest of three samples after 10 s there.
 title_check() {
-  local t0 t rss low=""
-  t0=$(now)
+  local t rss low=""
   if ! to_title; then
     kill -0 "$pid" 2>/dev/null && log "run $run: the title menu was not reached; check skipped"
     return 0
@@ -321,11 +324,11 @@ title_check() {
   [ -n "$low" ] || return 0
   t=$(now)
   echo "$t,$run,title,$pid,$((t - run_start)),$low" >> "$out/rss.csv"
-  if [ $((t0 - run_start)) -le $RSS_GRACE ]; then
+  if [ $((checks += 1)) -le "$BASE_CHECKS" ]; then
     [ "$low" -gt "$baseline" ] && baseline=$low
-  elif [ "$baseline" -gt 0 ] && [ "$grew" -eq 0 ] && [ "$low" -gt $((baseline + RSS_LIMIT_KB)) ]; then
+  elif [ "$grew" -eq 0 ] && [ "$low" -gt $((baseline + RSS_LIMIT_KB)) ]; then
     grew=1
-    fail "resident memory at the title menu $low kB is more than $RSS_LIMIT_KB kB above the $baseline kB of the run's first $RSS_GRACE s"
+    fail "resident memory at the title menu $low kB is more than $RSS_LIMIT_KB kB above the $baseline kB of the run's first $BASE_CHECKS checks"
   fi
   return 0
 }
@@ -383,6 +386,7 @@ while [ "$(now)" -lt "$duration" ]; do
   if [ "$kind" = edit ]; then cap=$EDIT_CAP; else cap=$PLAY_CAP; fi
   run_start=$(now)
   baseline=0
+  checks=0
   grew=0
   next_check=$((run_start + CHECK_FIRST))
   next_rss=$run_start
@@ -429,6 +433,9 @@ done
       END { if (best != "") { split(best, f, ","); printf "  %2d min: %s s, run %s, %s, %s s, %s kB\n", t / 60, f[1], f[2], f[3], f[5], f[6] } }' \
       "$out/rss.csv"
   done
+  echo "VmRSS at the title-menu checks (run: age s kB, ...):"
+  awk -F, '$3 == "title" { line[$2] = line[$2] sprintf(" %s s %s,", $5, $6) }
+    END { for (r in line) printf "  run %s:%s\n", r, substr(line[r], 1, length(line[r]) - 1) }' "$out/rss.csv" | sort -n -k2
 } | tee -a "$out/events.log"
 [ "$failures" -eq 0 ] || { echo "soak: $failures failure(s); see $out/events.log"; exit 1; }
 echo "soak: passed; logs in $out"
