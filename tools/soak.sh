@@ -330,6 +330,7 @@ title_check() {
     grew=1
     fail "resident memory at the title menu $low kB is more than $RSS_LIMIT_KB kB above the $baseline kB of the run's first $BASE_CHECKS checks"
   fi
+  upper_button    # Start: the run rides on
   return 0
 }
 
