@@ -38,6 +38,9 @@ void Game_LoadLevel(const char* file, u32 treeCount)
     g_Level->LoadSourceLevel(file);
     if (treeCount)
         Game_SpawnTrees(treeCount);
+    // The load's own scratch (decoded images, terrain and tree building) is free
+    // by now: handed back too, or its touched pages stay resident all level long.
+    C_ReleaseFreeMemory();
 }
 
 Vec3 Game_TreeSpot(const CTerrain& terrain, int randU, int randV)
