@@ -217,6 +217,9 @@ edit_action() {
   fi
 }
 
+# The game's resident size in kB, or nothing once it is gone.
+rss_now() { awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status" 2>/dev/null; }
+
 # Samples VmRSS every RSS_PERIOD and the overlay's Time: line about every second.
 kind=""
 run_start=0
@@ -235,7 +238,7 @@ monitor() {
   t=$(now)
   if [ "$t" -ge "$next_rss" ]; then
     next_rss=$((t + RSS_PERIOD))
-    rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
+    rss=$(rss_now)
     [ -n "$rss" ] && echo "$t,$run,$kind,$pid,$((t - run_start)),$rss" >> "$out/rss.csv"
   fi
   shot=$(import -window root -crop "200x14+$left+$top" -depth 8 rgb:- 2>/dev/null | md5sum | cut -d' ' -f1)
@@ -317,7 +320,7 @@ title_check() {
   point 512 40
   wait_watching 10 || return 1
   for i in 1 2 3; do
-    rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
+    rss=$(rss_now)
     [ -n "$rss" ] && { [ -z "$low" ] || [ "$rss" -lt "$low" ]; } && low=$rss
     [ "$i" -lt 3 ] && { wait_watching 5 || return 1; }
   done

@@ -112,27 +112,30 @@ void DrawLine(FT_Library lib, const STitleLine& line, SCoverage& cover, int& lin
     FT_Done_Face(face);
 }
 
-// The largest value within r pixels along x and then y: zero where no letter is near.
-SCoverage BoxMax(const SCoverage& in, int r)
+// A separable filter of radius r: `reduce` folds the 2r + 1 values around a pixel
+// (a function of one index d, -r to r), along x and then along y.
+template <typename Reduce>
+SCoverage Separable(const SCoverage& in, int r, Reduce reduce)
 {
     SCoverage across, out;
     for (int y = 0; y < kHeight; y++)
         for (int x = 0; x < kWidth; x++)
-        {
-            float m = 0;
-            for (int d = -r; d <= r; d++)
-                m = fmaxf(m, in.Get(x + d, y));
-            across.At(x, y) = m;
-        }
+            across.At(x, y) = reduce([&](int d) { return in.Get(x + d, y); });
     for (int y = 0; y < kHeight; y++)
         for (int x = 0; x < kWidth; x++)
-        {
-            float m = 0;
-            for (int d = -r; d <= r; d++)
-                m = fmaxf(m, across.Get(x, y + d));
-            out.At(x, y) = m;
-        }
+            out.At(x, y) = reduce([&](int d) { return across.Get(x, y + d); });
     return out;
+}
+
+// The largest value within r pixels along x and then y: zero where no letter is near.
+SCoverage BoxMax(const SCoverage& in, int r)
+{
+    return Separable(in, r, [r](auto value) {
+        float m = 0;
+        for (int d = -r; d <= r; d++)
+            m = fmaxf(m, value(d));
+        return m;
+    });
 }
 
 // The letters grown by radius: the largest coverage within a disc, its rim anti-aliased.
@@ -169,24 +172,12 @@ SCoverage Grow(const SCoverage& in, float radius)
 // A box blur of radius r along x and then y.
 SCoverage Blur(const SCoverage& in, int r)
 {
-    SCoverage across, out;
-    for (int y = 0; y < kHeight; y++)
-        for (int x = 0; x < kWidth; x++)
-        {
-            float sum = 0;
-            for (int d = -r; d <= r; d++)
-                sum += in.Get(x + d, y);
-            across.At(x, y) = sum / (2 * r + 1);
-        }
-    for (int y = 0; y < kHeight; y++)
-        for (int x = 0; x < kWidth; x++)
-        {
-            float sum = 0;
-            for (int d = -r; d <= r; d++)
-                sum += across.Get(x, y + d);
-            out.At(x, y) = sum / (2 * r + 1);
-        }
-    return out;
+    return Separable(in, r, [r](auto value) {
+        float sum = 0;
+        for (int d = -r; d <= r; d++)
+            sum += value(d);
+        return sum / (2 * r + 1);
+    });
 }
 
 SColour Mix(SColour a, SColour b, float t)
