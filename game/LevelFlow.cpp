@@ -38,8 +38,9 @@ void Game_LoadLevel(const char* file, u32 treeCount)
     g_Level->LoadSourceLevel(file);
     if (treeCount)
         Game_SpawnTrees(treeCount);
-    // The load's own scratch (decoded images, terrain and tree building) is free
-    // by now: handed back too, or its touched pages stay resident all level long.
+    // What the level before freed and the load's own scratch (decoded images,
+    // terrain and tree building) go back to the system once the level is built;
+    // the allocator would keep them resident, piling up with every load.
     C_ReleaseFreeMemory();
 }
 

@@ -9,7 +9,6 @@
 #include "world/GameLevel.h"
 #include "core/Error.h"
 #include "core/Events.h"
-#include "core/Platform.h"
 #include "editor/EditorMenu.h"
 #include "render/GameShader.h"
 #include "render/Texture.h"
@@ -87,9 +86,6 @@ CLevel::CLevel()
       EditorCamPitch(C_PI / 2), PanelRow(0), BrushSize(50), BrushCurve(1), BrushStrength(20), BrushDownOffset(5),
       BrushUse3D(1), TerrainSculpted(0)
 {
-    // A level replaces the one just destroyed: its freed memory goes back first,
-    // or the freed heap, kept by the allocator, would pile up with every load.
-    C_ReleaseFreeMemory();
     Spatial = new SSpatialGrid();
     SunTexture = Tex_Load("Data/Textures/FX/Sun.png");
     SunFlareTexture = Tex_Load("Data/Textures/FX/SunFlare.png");
