@@ -13,6 +13,7 @@
 #include "world/GameLevel.h"
 #include "world/GameTerrain.h"
 
+#include <GL/glew.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,14 @@ const SLevelInfo g_LevelTable[GAME_LEVEL_COUNT] = {
 static GString s_LevelFile;   // the file the current level came from
 static s32 s_StartLevel = 0;  // the level "Start" opens
 
+// What the level before freed, the load's own scratch (decoded images, terrain
+// and tree building) and the last frames of the old level go back to the system
+// this many frames after a load: the allocator would keep them resident, piling
+// up with every load, and the renderer frees a frame's memory only once it is
+// drawn, so a hand-back at the load itself left the old level's frames resident.
+#define GAME_RELEASE_FRAMES 60
+static u32 s_FramesToRelease = 0;
+
 void Game_LoadLevel(const char* file, u32 treeCount)
 {
     G_ASSERT(file);
@@ -38,9 +47,14 @@ void Game_LoadLevel(const char* file, u32 treeCount)
     g_Level->LoadSourceLevel(file);
     if (treeCount)
         Game_SpawnTrees(treeCount);
-    // What the level before freed and the load's own scratch (decoded images,
-    // terrain and tree building) go back to the system once the level is built;
-    // the allocator would keep them resident, piling up with every load.
+    s_FramesToRelease = GAME_RELEASE_FRAMES;
+}
+
+void Game_FrameDrawn()
+{
+    if (s_FramesToRelease == 0 || --s_FramesToRelease > 0)
+        return;
+    glFinish();  // the frames in flight free the renderer's memory for them once drawn
     C_ReleaseFreeMemory();
 }
 

@@ -49,6 +49,7 @@ void SkelvarnGame::Shutdown()
 {
     delete g_Level;
     g_Level = nullptr;
+    Level_FreeSpareShadowTarget();
     GMesh* tree = Mesh_Load(GAME_TREE_MESH);
     Mesh_Release(tree);
     Mesh_Release(tree);
@@ -139,4 +140,5 @@ void SkelvarnGame::Render(float alpha)
     if (g_GameState == GS_Intro)
         Game_DrawIntro(alpha);
     CompositeOverlay(*g_Level);
+    Game_FrameDrawn();
 }

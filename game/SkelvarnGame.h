@@ -51,6 +51,9 @@ extern u32 g_TitleTexture;  // the title lettering of the menu
 // ---- level flow (LevelFlow.cpp) ----
 // Replaces the current level by the level in file and, when treeCount is not 0, spawns that many trees.
 void Game_LoadLevel(const char* file, u32 treeCount);
+// Called after each frame drawn: hands freed memory back to the system once,
+// a fixed number of frames after a level load.
+void Game_FrameDrawn();
 // Places count trees on the inner 80 % of the current level's terrain; nothing (and one
 // console line naming the level) when the terrain holds no heights.
 void Game_SpawnTrees(u32 count);

@@ -63,11 +63,25 @@ static void Level_MakeOverlayTarget(GRenderTarget& rt)
     rt.End();
 }
 
+// The shadow map is the same for every level: a level that goes leaves its
+// framebuffer and depth texture here for the next one. Freed and made again on
+// every load, the software renderer kept old maps (16 MB each) alive.
+static u32 s_SpareShadowFrameBuffer = 0;
+static u32 s_SpareShadowTexture = 0;
+
 // The 2048 x 2048 shadow map: a 24-bit float depth texture, no colour.
 static void Level_MakeShadowTarget(GRenderTarget& rt)
 {
     rt.Width = 2048;
     rt.Height = 2048;
+    if (s_SpareShadowFrameBuffer)
+    {
+        rt.FrameBuffer = s_SpareShadowFrameBuffer;
+        rt.DepthTexture = s_SpareShadowTexture;
+        s_SpareShadowFrameBuffer = 0;
+        s_SpareShadowTexture = 0;
+        return;
+    }
     RT_MakeDepthTexture(rt, GL_DEPTH_COMPONENT24, GL_FLOAT);
     glGenFramebuffers(1, &rt.FrameBuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, rt.FrameBuffer);
@@ -78,6 +92,28 @@ static void Level_MakeShadowTarget(GRenderTarget& rt)
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDrawBuffer(GL_BACK);
     glReadBuffer(GL_BACK);
+}
+
+static void Level_LeaveShadowTarget(GRenderTarget& rt)
+{
+    if (!s_SpareShadowFrameBuffer && rt.FrameBuffer && rt.DepthTexture)
+    {
+        s_SpareShadowFrameBuffer = rt.FrameBuffer;
+        s_SpareShadowTexture = rt.DepthTexture;
+        rt.FrameBuffer = 0;
+        rt.DepthTexture = 0;
+    }
+    rt.Destroy();
+}
+
+void Level_FreeSpareShadowTarget()
+{
+    if (!s_SpareShadowFrameBuffer)
+        return;
+    glDeleteFramebuffers(1, &s_SpareShadowFrameBuffer);
+    glDeleteTextures(1, &s_SpareShadowTexture);
+    s_SpareShadowFrameBuffer = 0;
+    s_SpareShadowTexture = 0;
 }
 
 CLevel::CLevel()
@@ -139,7 +175,7 @@ CLevel::~CLevel()
     QueryResults.Free();
     Pick.PickMap.Clear();
     Renderables.Clear();
-    ShadowTarget.Destroy();
+    Level_LeaveShadowTarget(ShadowTarget);
     SceneTarget.Destroy();
     PendingDelete.Free();
     Entities.Free();

@@ -141,6 +141,9 @@ Vec3 Level_LightDirection(const SLevelSettings& settings);
 int Level_EncodeHeightmap(const CTerrain& terrain, GArray<u8>& out);
 // Sun and flare colour: the square root of each light colour component, alpha 1.
 Vec4 Level_SunColor(const Vec3& lightColor);
+// Frees the shadow map the last level left for the next one (a level that goes
+// keeps it for the next level); for the end of the game, while GL is still up.
+void Level_FreeSpareShadowTarget();
 
 extern CLevel* g_Level;                   // the current level, or null
 extern btRigidBody* g_EditorCameraBody;   // the editor camera's sphere, made and deleted by the level
