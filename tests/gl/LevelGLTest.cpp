@@ -58,6 +58,32 @@ TEST_F(LevelGL, ConstructionLeavesNoTargetBoundAndTheRootMenuAlone)
     EXPECT_EQ(pixel[0] + pixel[1] + pixel[2] + pixel[3], 0);
 }
 
+// A level that goes leaves its shadow map to the next one (made and freed on every
+// load, the software renderer kept old maps alive); the game's end frees it.
+TEST_F(LevelGL, TheShadowMapPassesToTheNextLevelUntilTheGameFreesIt)
+{
+    const u32 frameBuffer = g_Level->ShadowTarget.FrameBuffer;
+    const u32 texture = g_Level->ShadowTarget.DepthTexture;
+    delete g_Level;
+    g_Level = new CLevel();
+    EXPECT_EQ(g_Level->ShadowTarget.FrameBuffer, frameBuffer);
+    EXPECT_EQ(g_Level->ShadowTarget.DepthTexture, texture);
+    EXPECT_EQ(g_Level->ShadowTarget.Width, 2048);
+    EXPECT_EQ(g_Level->ShadowTarget.Height, 2048);
+    g_Level->ShadowTarget.Begin();
+    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), (GLenum)GL_FRAMEBUFFER_COMPLETE);
+    g_Level->ShadowTarget.End();
+
+    delete g_Level;
+    g_Level = nullptr;
+    EXPECT_TRUE(glIsTexture(texture));
+    Level_FreeSpareShadowTarget();
+    EXPECT_FALSE(glIsFramebuffer(frameBuffer));
+    EXPECT_FALSE(glIsTexture(texture));
+    g_Level = new CLevel();
+    EXPECT_NE(g_Level->ShadowTarget.FrameBuffer, 0u);
+}
+
 TEST_F(LevelGL, BuildIndexesTheCubeOfTheLargestExtentAndSkipsUnknownTypes)
 {
     Load("KVMF\nterrain sx=2000 sy=1000 sz=300\n"
