@@ -53,6 +53,7 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
 HANG_SECONDS=10
+NO_PICTURE=d41d8cd98f00b204e9800998ecf8427e  # md5 of an empty capture: the window is not there
 RSS_PERIOD=10
 BASE_CHECKS=${SOAK_BASE_CHECKS:-2}        # the title-menu checks that set a run's memory level
 RSS_LIMIT_KB=${SOAK_RSS_LIMIT_KB:-10240}  # 10 MB
@@ -242,7 +243,7 @@ monitor() {
     [ -n "$rss" ] && echo "$t,$run,$kind,$pid,$((t - run_start)),$rss" >> "$out/rss.csv"
   fi
   shot=$(import -window root -crop "200x14+$left+$top" -depth 8 rgb:- 2>/dev/null | md5sum | cut -d' ' -f1)
-  [ "$shot" = "d41d8cd98f00b204e9800998ecf8427e" ] && return 0   # no picture: skip the sample
+  [ "$shot" = "$NO_PICTURE" ] && return 0   # skip the sample
   if [ "$shot" != "$last_shot" ]; then
     [ -n "$last_shot" ] && drawing=1
     last_shot=$shot
@@ -284,7 +285,7 @@ read_title() {
   for _ in $(seq 10); do
     sleep 1
     b=$(logo)
-    [ "$a" = "$b" ] && [ "$a" != "d41d8cd98f00b204e9800998ecf8427e" ] && { title_ref=$a; return 0; }
+    [ "$a" = "$b" ] && [ "$a" != "$NO_PICTURE" ] && { title_ref=$a; return 0; }
     a=$b
   done
   log "run $run: the title menu did not settle; no memory checks in this run"
