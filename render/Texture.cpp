@@ -1,4 +1,5 @@
 #include "render/Texture.h"
+#include "render/ImageFile.h"
 
 #include <GL/glew.h>
 #include <GL/glu.h>
@@ -79,24 +80,30 @@ void Tex_AddRef(u32 id)
 
 u32 Tex_LoadFile(const char* path)
 {
-    ILuint image = 0;
-    ilGenImages(1, &image);
-    ilBindImage(image);
-    if (!ilLoadImage(path))
+    GLint maxSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+    SImageFile file;
+    const char* why = Image_ReadChecked(path, maxSide > 0 ? (u32)maxSide : 0, file);
+    ILuint image = why ? 0 : Image_Decode(file);
+    file.bytes.Free();
+    const u8* pixels = image ? Image_ConvertTo32(IL_BGRA, file.width, file.height) : nullptr;
+    if (!pixels)
     {
-        ilDeleteImages(1, &image);
+        if (image)
+            ilDeleteImages(1, &image);
+        if (why && why != g_ImageNotOpened)
+            printf("Image \"%s\" is refused: %s\n", path, why);
         printf("Texture \"%s\" loading failed..\n", path);
         return 0;
     }
-    ilConvertImage(IL_BGRA, IL_UNSIGNED_BYTE);
 
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, ilGetInteger(IL_IMAGE_WIDTH), ilGetInteger(IL_IMAGE_HEIGHT), 0,
-                 GL_BGRA, GL_UNSIGNED_BYTE, ilGetData());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, (GLsizei)file.width, (GLsizei)file.height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                 pixels);
     glGenerateMipmap(GL_TEXTURE_2D);
 
     ilDeleteImages(1, &image);
@@ -124,11 +131,19 @@ int Tex_CopyImagePixels(s32& width, s32& height, u8*& pixels, u32* image)
     iluGetImageInfo(&info);
     width = (s32)info.Width;
     height = (s32)info.Height;
-    pixels = new u8[(size_t)info.Width * info.Height * 4];
-    ilCopyPixels(0, 0, 0, info.Width, info.Height, 1, IL_RGBA, IL_UNSIGNED_BYTE, pixels);
+    pixels = nullptr;
+    if (Image_ConvertTo32(IL_RGBA, info.Width, info.Height))
+    {
+        pixels = new u8[(size_t)info.Width * info.Height * 4];
+        if (!ilCopyPixels(0, 0, 0, info.Width, info.Height, 1, IL_RGBA, IL_UNSIGNED_BYTE, pixels))
+        {
+            delete[] pixels;
+            pixels = nullptr;
+        }
+    }
     ILuint name = *image;
     ilDeleteImages(1, &name);
-    return 1;
+    return pixels != nullptr;
 }
 
 void Tex_DisableUnits()

@@ -20,11 +20,14 @@ void Tex_Release(u32 id);
 void Tex_AddRef(u32 id);
 
 // A new mipmapped texture from an image file, or 0 (with a console line); not stored.
+// The file is checked before DevIL reads it (render/ImageFile.h), with sides up to
+// the GL's maximum texture size.
 u32 Tex_LoadFile(const char* path);
 // A new mipmapped texture from width x height RGBA pixels; not stored.
 u32 Tex_CreateFromPixels(s32 width, s32 height, const u8* pixels);
-// Copies the bound DevIL image into a new RGBA array (the caller frees it with
-// delete[]) and deletes *image; returns 1.
+// Copies the bound DevIL image, converted to RGBA bytes, into a new array (the
+// caller frees it with delete[]) and deletes *image; returns 1, or 0 (no array)
+// when the conversion fails or does not give width x height x 4 bytes.
 int Tex_CopyImagePixels(s32& width, s32& height, u8*& pixels, u32* image);
 // Turns GL_TEXTURE_2D off on units 0 to 7; unit 7 is left active.
 void Tex_DisableUnits();

@@ -93,7 +93,8 @@ public:
     void Unload();
     // The heights, Width, Height and MinPartSize from the heightmap image of the
     // description at path; false, with one console line, when the image cannot be
-    // loaded or has a size that Terrain_GoodHeightmapSize refuses.
+    // loaded, its header or framing is refused (render/ImageFile.h) or it has a
+    // size that Terrain_GoodHeightmapSize refuses, which is read from the header.
     bool LoadHeights(const char* path, const char* heightmap);
 
     // World position of sample (x, y); stops the program outside the grid.

@@ -1,11 +1,11 @@
 // Loading the terrain from its description file, and releasing it.
 #include "world/GameTerrain.h"
 
+#include "render/ImageFile.h"
 #include "render/Texture.h"
 #include "world/Physics.h"
 
 #include <GL/glew.h>
-#include <IL/il.h>
 #include <cstdio>
 #include <initializer_list>
 
@@ -58,25 +58,33 @@ bool Terrain_GoodHeightmapSize(s32 width, s32 height)
 
 bool CTerrain::LoadHeights(const char* path, const char* heightmap)
 {
-    ILuint image;
-    ilGenImages(1, &image);
-    ilBindImage(image);
-    if (!ilLoadImage(heightmap))
+    // The size comes from the file's header, before anything is decoded.
+    SImageFile file;
+    const char* why = Image_ReadChecked(heightmap, MAX_SIZE, file);
+    if (why == g_ImageNotOpened)
     {
-        ilDeleteImages(1, &image);
         printf("Texture \"%s\" loading failed..\n", heightmap);
         return false;
     }
+    if (file.width > MAX_SIZE || file.height > MAX_SIZE || (!why && !Terrain_GoodHeightmapSize((s32)file.width, (s32)file.height)))
+    {
+        printf("Terrain \"%s\": heightmap \"%s\" is %u x %u, not square with 16 x 2^n + 1 (17 to %u) samples\n",
+               path, heightmap, file.width, file.height, MAX_SIZE);
+        return false;
+    }
+    if (why)
+    {
+        printf("Terrain \"%s\": heightmap \"%s\" is refused: %s\n", path, heightmap, why);
+        return false;
+    }
+    u32 image = Image_Decode(file);
+    file.bytes.Free();
     s32 w = 0, h = 0;
     u8* pixels = nullptr;
-    u32 imageName = image;
-    if (!Tex_CopyImagePixels(w, h, pixels, &imageName))
-        return false;
-    if (!Terrain_GoodHeightmapSize(w, h))
+    if (!image || !Tex_CopyImagePixels(w, h, pixels, &image) || (u32)w != file.width || (u32)h != file.height)
     {
         delete[] pixels;
-        printf("Terrain \"%s\": heightmap \"%s\" is %d x %d, not square with 16 x 2^n + 1 (17 to %u) samples\n",
-               path, heightmap, w, h, MAX_SIZE);
+        printf("Terrain \"%s\": heightmap \"%s\" cannot be decoded\n", path, heightmap);
         return false;
     }
     Width = (u32)w;
