@@ -42,8 +42,28 @@ void C_FatalError(const char* format, ...)
     C_ShowErrorAndExit(text);
 }
 
+// Set once a fatal error ends the process: none of main's shutdown has run, so
+// everything the program holds is still allocated and nothing of it is lost.
+static bool s_FatalExit = false;
+
+#if defined(__SANITIZE_ADDRESS__)
+#define C_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define C_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef C_LEAK_CHECKED
+// The leak checker's hook, asked at exit: a fatal exit is not checked for leaks.
+extern "C" int __lsan_is_turned_off()
+{
+    return s_FatalExit;
+}
+#endif
+
 void C_ShowErrorAndExit(const char* text)
 {
+    s_FatalExit = true;
     fflush(stdout);
     C_MessageBox("Error!", text);
     exit((int)C_FATAL_EXIT_CODE);

@@ -28,11 +28,17 @@
 #include <cstdlib>
 #include <cstring>
 
+// A missing data folder stops the game at once; error.log is not written, since
+// it would land in whatever folder the game was started from.
 static void EnterDataFolder(const char* argv0)
 {
     GString exe = C_ExecutablePath();
     GString folder = C_GameFolder(argv0, exe.data, g_GameName);
-    C_SetWorkingDir(folder.data);
+    if (C_SetWorkingDir(folder.data))
+        return;
+    GString text;
+    text.Format(1024, "! Data folder missing !\nThe folder \"%s\" cannot be entered\n", folder.data);
+    C_ShowErrorAndExit(text.data);
 }
 
 static void StartVideo()

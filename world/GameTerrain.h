@@ -26,6 +26,11 @@ class CTerrain;
 // Reads the five blank-separated words of the description file at path; false,
 // with one console line, when it cannot be opened or a word is missing or too long.
 bool Terrain_ReadDescription(const char* path, char words[TERRAIN_WORDS][TERRAIN_WORD_MAX + 1]);
+#define TERRAIN_MAX_EXTENT 1.0e6f  // largest half size and height scale a terrain takes, render units
+
+// True for half sizes in x and y above 0 and a height scale of 0 or more, none
+// above TERRAIN_MAX_EXTENT (NaN is none of these).
+bool Terrain_GoodExtents(const Vec3& extents);
 // True for a square heightmap of 16 x 2^n + 1 samples, 17 to CTerrain::MAX_SIZE.
 bool Terrain_GoodHeightmapSize(s32 width, s32 height);
 
@@ -87,7 +92,8 @@ public:
 
     ~CTerrain();
 
-    // Loads the description file at path; a failure leaves the terrain empty with one line saying why.
+    // Loads the description file at path; a failure (extents that Terrain_GoodExtents
+    // refuses among them) leaves the terrain empty with one line saying why.
     void Load(const char* path);
     // Releases everything the terrain holds.
     void Unload();

@@ -46,6 +46,12 @@ bool Terrain_ReadDescription(const char* path, char words[TERRAIN_WORDS][TERRAIN
     return read;
 }
 
+bool Terrain_GoodExtents(const Vec3& e)
+{
+    return e.x > 0 && e.y > 0 && e.z >= 0 && e.x <= TERRAIN_MAX_EXTENT && e.y <= TERRAIN_MAX_EXTENT &&
+           e.z <= TERRAIN_MAX_EXTENT;
+}
+
 bool Terrain_GoodHeightmapSize(s32 width, s32 height)
 {
     if (width != height)
@@ -100,6 +106,12 @@ bool CTerrain::LoadHeights(const char* path, const char* heightmap)
 void CTerrain::Load(const char* path)
 {
     Unload();
+    if (!Terrain_GoodExtents(extents))
+    {
+        printf("Terrain \"%s\": size %g x %g x %g is not within 0 to %g\n", path, (double)extents.x,
+               (double)extents.y, (double)extents.z, (double)TERRAIN_MAX_EXTENT);
+        return;
+    }
     char words[TERRAIN_WORDS][TERRAIN_WORD_MAX + 1];
     if (!Terrain_ReadDescription(path, words) || !LoadHeights(path, words[0]))
         return;

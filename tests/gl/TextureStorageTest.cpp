@@ -138,6 +138,54 @@ TEST_F(TextureStorage, AMissingFileIsReportedOnceAndGivesNameZero)
     Tex_Release(real);
 }
 
+TEST_F(TextureStorage, DamagedImagesTakeTheFailurePathBeforeDevILReadsThem)
+{
+    struct Case { const char* file; const char* why; };
+    const Case cases[] = {
+        {"tga16-4000x4000.tga", "a pixel format other than 24 or 32-bit colour or 8-bit grey"},
+        {"hm-overread.tga", "a colour map"},
+        {"hm-truncated-text-chunk.png", "a chunk runs past the end of the file"},
+        {"Level1-60.png", "a chunk runs past the end of the file"},
+        {"Level1-100.png", "a chunk runs past the end of the file"},
+        {"fz-timeout-9f0a26cb114c5f2451bfed07c7eb712afacd110b.png", "a chunk runs past the end of the file"},
+        {"fz-timeout-c5cb2192b4bf7aead9d07f381fcd457c96d1cf6e.png", "a chunk runs past the end of the file"},
+        {"hm-tga-65535-grey.tga", "a side larger than the loader takes"},
+        {"hm-oom.tga", "a colour map"},
+        {"fz-oom-4fb307de9f47382d72b05814e18c01257faaf710.tga", "a colour map"},
+    };
+    for (const Case& c : cases)
+    {
+        TestFolder_WriteFile(c.file, TestFolder_BadInput(c.file));
+        testing::internal::CaptureStdout();
+        u32 id = Tex_Load(c.file);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string("Image \"") + c.file + "\" is refused: " + c.why +
+                                                              "\nTexture \"" + c.file + "\" loading failed..\n");
+        EXPECT_EQ(id, 0u) << c.file;
+        Tex_Release(id);
+    }
+    // A side above the GL's largest texture is refused from the header.
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    ASSERT_LT(largest, 65535);
+    std::string wide(18, '\0');
+    wide[2] = 3;
+    wide[12] = (char)((largest + 1) & 0xFF);
+    wide[13] = (char)((largest + 1) >> 8);
+    wide[14] = 1;
+    wide[16] = 8;
+    TestFolder_WriteFile("wide.tga", wide + std::string((size_t)largest + 1, '\x7f'));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Tex_LoadFile("wide.tga"), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Image \"wide.tga\" is refused: a side larger than the loader takes\nTexture \"wide.tga\" loading failed..\n");
+    wide[12] = (char)(largest & 0xFF);
+    wide[13] = (char)(largest >> 8);
+    TestFolder_WriteFile("wide.tga", wide + std::string((size_t)largest, '\x7f'));
+    u32 widest = Tex_LoadFile("wide.tga");
+    EXPECT_NE(widest, 0u);
+    glDeleteTextures(1, &widest);
+}
+
 TEST_F(TextureStorage, AFailedLoadFreesItsImage)
 {
     ILuint probe;

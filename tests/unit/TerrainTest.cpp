@@ -434,4 +434,33 @@ const SBadFile kBadFiles[] = {
 INSTANTIATE_TEST_SUITE_P(Terrain, TerrainDescription, ::testing::ValuesIn(kBadFiles),
                          [](const ::testing::TestParamInfo<SBadFile>& info) { return info.param.name; });
 
+TEST(TerrainExtents, SizesThatAreNotFiniteOrNotPositiveLeaveTheTerrainEmpty)
+{
+    STempFolder folder;
+    WritePng("Square.png", 33, 33);
+    TestFolder_WriteFile("T.trn", "Square.png a b c d\n");
+    const float inf = INFINITY, nan = NAN;
+    struct Case { Vec3 extents; const char* line; };
+    const Case cases[] = {
+        {{nan, 2000, 200}, "Terrain \"T.trn\": size nan x 2000 x 200 is not within 0 to 1e+06\n"},
+        {{2000, inf, 200}, "Terrain \"T.trn\": size 2000 x inf x 200 is not within 0 to 1e+06\n"},
+        {{3.4028235e38f, 2000, 200}, "Terrain \"T.trn\": size 3.40282e+38 x 2000 x 200 is not within 0 to 1e+06\n"},
+        {{0, 2000, 200}, "Terrain \"T.trn\": size 0 x 2000 x 200 is not within 0 to 1e+06\n"},
+        {{2000, -1, 200}, "Terrain \"T.trn\": size 2000 x -1 x 200 is not within 0 to 1e+06\n"},
+        {{2000, 2000, -inf}, "Terrain \"T.trn\": size 2000 x 2000 x -inf is not within 0 to 1e+06\n"},
+        {{2000, 2000, 1.5e6f}, "Terrain \"T.trn\": size 2000 x 2000 x 1.5e+06 is not within 0 to 1e+06\n"},
+    };
+    for (const Case& c : cases)
+    {
+        CTerrain t;
+        t.extents = c.extents;
+        testing::internal::CaptureStdout();
+        t.Load("T.trn");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
+        ExpectEmpty(t);
+    }
+    EXPECT_TRUE(Terrain_GoodExtents({1e6f, 1e6f, 0}));
+    EXPECT_TRUE(Terrain_GoodExtents({0.5f, 0.5f, 1e6f}));
+}
+
 }  // namespace
