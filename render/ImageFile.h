@@ -49,6 +49,6 @@ u32 Image_Decode(const SImageFile& file);
 // result is not that size.
 const u8* Image_ConvertTo32(u32 format, u32 width, u32 height);
 
-// The two checks, for the tests: null when the file holds together.
+// The two checks Image_Check picks from: null when the file holds together.
 const char* Image_CheckPng(const u8* bytes, u32 size, u32 maxSide, u32& width, u32& height);
 const char* Image_CheckTga(const u8* bytes, u32 size, u32 maxSide, u32& width, u32& height);

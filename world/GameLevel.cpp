@@ -192,8 +192,6 @@ void CLevel::BuildLevel()
     const Vec3& size = Settings.TerrainSize;
     float m = size.x > size.y ? size.x : size.y;
     m = m > size.z ? m : size.z;
-    // The index's box stays finite and not empty whatever the level file says (NaN included).
-    m = m >= 1.0f ? (m <= TERRAIN_MAX_EXTENT ? m : TERRAIN_MAX_EXTENT) : 1.0f;
     const float dims[3] = {200, 200, 200};
     Spatial->Init(AABB{{-m, -m, -m}, {m, m, m}}, dims);
     Sky.Load(Settings.SkyTexture);
