@@ -59,7 +59,7 @@ class CTerrain
 public:
     static const u32 LOD_LEVELS = 10;          // index-pattern levels in the tables
     static const u32 LOD_ENTRIES = 160;        // LOD_LEVELS x 16 stitch masks
-    static const u32 LOD_MAX = 5;              // coarsest level a leaf gets (drawn as nothing)
+    static const u32 LOD_MAX = 5;              // coarsest level a leaf gets, beyond 1.25 x far (drawn as nothing)
     static const u32 VERTEX_FLOATS = 5;        // x, y, z, u, v
     static const u32 MAX_SIZE = 16 * 128 + 1;  // largest heightmap side (leaf size below 256)
 

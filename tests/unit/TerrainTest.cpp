@@ -161,6 +161,36 @@ TEST(TerrainLod, IndexPatternsHoldThePartsCountsInsideTheirLeaf)
     EXPECT_EQ(indices[t.LodStart[4 * 16] + 1], 258u * 16);
 }
 
+TEST(TerrainLod, EveryLevelBelowTheLastDrawsOnEveryAllowedSide)
+{
+    // Side, and the level that is the whole leaf as two triangles: log2 of the leaf size.
+    const struct { u32 side, twoTriangles; } sides[] = {{17, 0}, {33, 1}, {65, 2}, {129, 3}, {257, 4}};
+    for (const auto& c : sides)
+    {
+        SCOPED_TRACE(c.side);
+        CTerrain t;
+        MakeTerrain(t, c.side, {2000, 2000, 200}, Flat);
+        GArray<u32> indices;
+        t.BuildIndexPatterns(indices);
+        u32 P = (c.side - 1) / 16;
+        for (u32 l = 0; l < CTerrain::LOD_MAX; l++)
+            for (u32 m = 0; m < 16; m++)
+            {
+                u32 e = l * 16 + m;
+                ASSERT_GT(t.LodCount[e], 0u) << "level " << l << " mask " << m;
+                if (l < c.twoTriangles)
+                    continue;
+                // The coarsest pattern: (0, 0), (P, P), (P, 0) and (P, P), (0, 0), (0, P).
+                ASSERT_EQ(t.LodCount[e], 6u) << "level " << l;
+                const u32 expect[6] = {0, (c.side + 1) * P, P, (c.side + 1) * P, 0, c.side * P};
+                for (u32 k = 0; k < 6; k++)
+                    EXPECT_EQ(indices[t.LodStart[e] + k], expect[k]) << "level " << l;
+            }
+        for (u32 m = 0; m < 16; m++)
+            EXPECT_EQ(t.LodCount[CTerrain::LOD_MAX * 16 + m], 0u);  // beyond 1.25 x far: not drawn
+    }
+}
+
 // The vertices of pattern entry that lie on the leaf edge where coordinate axis (0 x, 1 y) equals at.
 std::set<u32> EdgeVertices(const CTerrain& t, const GArray<u32>& indices, u32 entry, int axis, u32 at)
 {
