@@ -142,7 +142,7 @@ public:
 
     // Adds strength (render units, negative lowers) weighted by the brush around point; heights stay in 0..1.
     void BrushRaiseLower(const Vec3& point, float radius, float curve, float strength, int use3D);
-    // Pulls the heights around point towards their weighted mean by the blend factor strength.
+    // Pulls the heights around point towards their weighted mean by the blend factor strength; heights stay in 0..1.
     void BrushFlatten(const Vec3& point, float radius, float curve, float strength, int use3D);
     // Draws the brush's cells as a wireframe coloured by weight, with the "ColorOnly" program.
     void DrawBrushFootprint(const Vec3& point, float radius, float curve, int use3D);

@@ -363,6 +363,28 @@ TEST(TerrainBrush, ThePartsCases)
     EXPECT_NEAR(s.heights[8 * 33 + 11], s.heights[11 * 33 + 8], 1e-5f);
 }
 
+TEST(TerrainBrush, FlattenOvershootStaysWithinTheHeightmapsRange)
+{
+    // The editor's strength reaches -100 and +100: a blend that far past the mean stays in 0..1.
+    for (float strength : {-100.0f, 100.0f})
+    {
+        SCOPED_TRACE(strength);
+        CTerrain t;
+        MakeTerrain(t, 33, {100, 100, 10}, Hills);
+        for (int i = 0; i < 50; i++)
+            t.BrushFlatten(t.GetVertexPos(16, 16), 30, 1, strength, 0);
+        float lo = 1, hi = 0;
+        for (u32 k = 0; k < t.heights.Size(); k++)
+        {
+            lo = std::min(lo, t.heights[k]);
+            hi = std::max(hi, t.heights[k]);
+        }
+        EXPECT_GE(lo, 0.0f);
+        EXPECT_LE(hi, 1.0f);
+        EXPECT_TRUE(lo == 0.0f || hi == 1.0f) << "the overshoot reached an end of the range";
+    }
+}
+
 TEST(TerrainBrush, LastRowAndColumnAreNeverTouched)
 {
     CTerrain t;
