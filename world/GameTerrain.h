@@ -26,6 +26,11 @@ class CTerrain;
 // Reads the five blank-separated words of the description file at path; false,
 // with one console line, when it cannot be opened or a word is missing or too long.
 bool Terrain_ReadDescription(const char* path, char words[TERRAIN_WORDS][TERRAIN_WORD_MAX + 1]);
+// How the finest drawn pattern of a grid of width samples splits cell (x, y): true along the
+// diagonal from sample (x, y) to (x + 1, y + 1), false along (x + 1, y) to (x, y + 1). The
+// collision shape and the ray cast split each cell the same way, so what the rider touches and
+// what the editor picks is the ground that is drawn.
+bool Terrain_CellSplitsFromOrigin(int x, int y, int width);
 // True for a square heightmap of 16 x 2^n + 1 samples, 17 to CTerrain::MAX_SIZE.
 bool Terrain_GoodHeightmapSize(s32 width, s32 height);
 

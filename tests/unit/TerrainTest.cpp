@@ -4,8 +4,11 @@
 #include "tests/TestFolder.h"
 #include "tests/unit/MathExpect.h"
 #include "world/GameTerrain.h"
+#include "world/TerrainShape.h"
 
 #include <IL/il.h>
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 
@@ -89,33 +92,57 @@ TEST(TerrainRayCast, ThePartsCases)
     EXPECT_EQ(t.RayCast({{3.3f, -7.1f, 20}, {0.6f, 0, 0.8f}}, 5000), -1);
 }
 
-// The nearest hit of every cell's two triangles, hits behind the origin left out.
-float BruteForce(const CTerrain& t, const Ray& ray)
+// Every triangle the terrain draws at its finest level, as grid samples {x, y} x 3:
+// the level-0 pattern of each leaf, moved to the leaf's corner.
+std::vector<std::array<std::array<u32, 2>, 3>> DrawnTriangles(CTerrain& t)
+{
+    GArray<u32> indices;
+    t.BuildIndexPatterns(indices);
+    std::vector<std::array<std::array<u32, 2>, 3>> out;
+    u32 P = t.MinPartSize, nx = t.LeavesX();
+    for (u32 leaf = 0; leaf < t.leaves.Size(); leaf++)
+    {
+        u32 corner = (leaf / nx) * P * t.Width + (leaf % nx) * P;
+        for (u32 k = t.LodStart[0]; k + 2 < t.LodStart[0] + t.LodCount[0]; k += 3)
+        {
+            std::array<std::array<u32, 2>, 3> tri;
+            for (u32 i = 0; i < 3; i++)
+                tri[i] = {(corner + indices[k + i]) % t.Width, (corner + indices[k + i]) / t.Width};
+            out.push_back(tri);
+        }
+    }
+    return out;
+}
+
+// The nearest hit of every drawn triangle, hits behind the origin left out.
+float BruteForce(CTerrain& t, const Ray& ray)
 {
     float best = -1;
-    for (u32 y = 0; y + 1 < t.Height; y++)
-        for (u32 x = 0; x + 1 < t.Width; x++)
-        {
-            Vec3 a = t.GetVertexPos(x, y), b = t.GetVertexPos(x + 1, y), c = t.GetVertexPos(x + 1, y + 1),
-                 d = t.GetVertexPos(x, y + 1);
-            float hit;
-            for (int k = 0; k < 2; k++)
-                if ((k == 0 ? Ray_Triangle(a, b, c, ray, &hit) : Ray_Triangle(c, d, a, ray, &hit)) && hit >= 0 &&
-                    (best < 0 || hit < best))
-                    best = hit;
-        }
+    for (const auto& tri : DrawnTriangles(t))
+    {
+        // Drawn clockwise from above (GL's front faces); the ray test wants them the other way.
+        float hit;
+        if (Ray_Triangle(t.GetVertexPos(tri[0][0], tri[0][1]), t.GetVertexPos(tri[2][0], tri[2][1]),
+                         t.GetVertexPos(tri[1][0], tri[1][1]), ray, &hit) &&
+            hit >= 0 && (best < 0 || hit < best))
+            best = hit;
+    }
     return best;
 }
 
-TEST(TerrainRayCast, FindsTheFirstHitOfABruteForceTestOnRandomRays)
+TEST(TerrainRayCast, FindsTheFirstHitOfTheDrawnTrianglesOnRandomRays)
 {
+    for (u32 side : {17u, 33u})
+    {
+    SCOPED_TRACE(side);
     CTerrain t;
-    MakeTerrain(t, 33, {100, 100, 30}, Hills);
+    MakeTerrain(t, side, {100, 100, 30}, Hills);
     MathRandom random;
     int hits = 0;
     for (int n = 0; n < 400; n++)
     {
-        Ray ray = {{random.Uniform(-99, 93), random.Uniform(-99, 93), random.Uniform(5, 60)}, random.UnitVector()};
+        float last = t.GetVertexPos(side - 1, 0).x - 1;  // origins over the grid's cells
+        Ray ray = {{random.Uniform(-99, last), random.Uniform(-99, last), random.Uniform(5, 60)}, random.UnitVector()};
         if (ray.dir.z > 0)
             ray.dir.z = -ray.dir.z;
         float expect = BruteForce(t, ray);
@@ -127,6 +154,51 @@ TEST(TerrainRayCast, FindsTheFirstHitOfABruteForceTestOnRandomRays)
             EXPECT_NEAR(got, expect, 1e-3f) << n;
     }
     EXPECT_GT(hits, 200);
+    }
+}
+
+// Collects the shape's triangles as grid samples.
+struct SGridTriangles : btTriangleCallback
+{
+    btVector3 spacing, half;
+    std::vector<std::array<std::array<u32, 2>, 3>> triangles;
+    void processTriangle(btVector3* v, int, int) override
+    {
+        std::array<std::array<u32, 2>, 3> tri;
+        for (int i = 0; i < 3; i++)
+            tri[i] = {(u32)lroundf((v[i].x() + half.x()) / spacing.x()), (u32)lroundf((v[i].y() + half.y()) / spacing.y())};
+        triangles.push_back(tri);
+    }
+};
+
+// A triangle as the sorted set of its samples, whatever corner it starts at.
+std::set<std::array<std::array<u32, 2>, 3>> AsSet(std::vector<std::array<std::array<u32, 2>, 3>> list)
+{
+    std::set<std::array<std::array<u32, 2>, 3>> out;
+    for (auto& tri : list)
+    {
+        std::sort(tri.begin(), tri.end());
+        out.insert(tri);
+    }
+    return out;
+}
+
+TEST(TerrainCollision, TheShapeOffersExactlyTheTrianglesTheTerrainDraws)
+{
+    for (u32 side : {17u, 33u, 65u})
+    {
+        SCOPED_TRACE(side);
+        CTerrain t;
+        MakeTerrain(t, side, {40, 40, 4}, Hills);
+        btCustomHeightfieldTerrainShape shape((int)side, (int)side, t.heights.data, btVector3(40, 40, 4));
+        SGridTriangles got;
+        got.spacing = shape.getLocalScaling();
+        got.half = btVector3(40, 40, 0);
+        shape.processAllTriangles(&got, btVector3(-100, -100, -100), btVector3(100, 100, 100));
+        auto drawn = DrawnTriangles(t);
+        ASSERT_EQ(got.triangles.size(), drawn.size());
+        EXPECT_EQ(AsSet(got.triangles), AsSet(drawn));
+    }
 }
 
 TEST(TerrainLod, IndexPatternsHoldThePartsCountsInsideTheirLeaf)
