@@ -7,9 +7,12 @@
 #include "render/Camera.h"
 #include "render/GameMesh.h"
 #include "tests/gl/LevelFixture.h"
+#include "sound/Sound.h"
 #include "world/Physics.h"
 
+#include <AL/al.h>
 #include <cmath>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -59,14 +62,14 @@ protected:
         LevelGLTest::TearDown();
     }
     // A rider standing on a flat static ground at z 0.
-    void MakeRider()
+    void MakeRider(const char* position = "0;0;60")
     {
         btStaticPlaneShape* plane = new btStaticPlaneShape(btVector3(0, 0, 1), 0);
         btRigidBody::btRigidBodyConstructionInfo info(0, new btDefaultMotionState(), plane);
         ground = new btRigidBody(info);
         g_PhyWorld->addRigidBody(ground);
         GPropertyMap props;
-        props[GString("Position")] = "0;0;60";
+        props[GString("Position")] = position;
         rider = (CRider*)CreateEntity("Rider", props);
         ASSERT_NE(rider, nullptr);
         Append(rider);
@@ -275,6 +278,24 @@ TEST_F(RiderGL, TheCountRisesInTheStepOfTheCut)
     }
     EXPECT_EQ(g_TreesCut, 1u);
     EXPECT_EQ(tree->cut, 1);
+}
+
+TEST_F(RiderGL, TheSnowHitSoundsWhereTheRiderLands)
+{
+    ASSERT_EQ(g_SoundSystem.Init(), 1) << "OpenAL's null output";
+    ASSERT_EQ(symlink(SKELVARN_DATA_DIR "/Sounds", "Data/Sounds"), 0);
+    ASSERT_EQ(symlink(SKELVARN_DATA_DIR "/Music", "Data/Music"), 0);
+    MakeRider("1500;-900;40");
+    for (int i = 0; i < 90; i++)
+        Step();
+    const CSoundEmitter& hit = rider->sounds[RiderSound_SnowHit];
+    EXPECT_GT(hit.Gain, 0.0f) << "the landing made a contact";
+    float x, y, z;
+    alGetSource3f(hit.Source, AL_POSITION, &x, &y, &z);
+    EXPECT_TRUE(Near3({x, y, z}, rider->client.Position, 30.0f));
+    delete g_Level;  // the rider's emitters go before the sound system
+    g_Level = nullptr;
+    g_SoundSystem.Shutdown();
 }
 
 TEST_F(RiderGL, NoKeyActsInLevelEnd)
