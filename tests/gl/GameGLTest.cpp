@@ -3,11 +3,13 @@
 // editor's Ctrl+S with its one-line report, and a whole game step in every screen state
 // leaving no render target bound and no GL error.
 #include "core/Events.h"
+#include "core/InputAction.h"
 #include "game/SkelvarnGame.h"
 #include "render/GLFont.h"
 #include "render/GameMesh.h"
 #include "tests/gl/LevelFixture.h"
 #include "world/GameTerrain.h"
+#include "world/Physics.h"
 
 #include <GL/glew.h>
 #include <algorithm>
@@ -15,8 +17,11 @@
 #include <cstring>
 #include <cmath>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -184,6 +189,44 @@ TEST_F(GameGL, CtrlSSavesAndSaysSoInOneLine)
     EXPECT_EQ(out.rfind("Level not saved: Data/Levels/_TmpSkelvarn.kvm", 0), 0u) << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
     rmdir("Data/Levels/_TmpSkelvarn.kvm");
+}
+
+// Loads a shipped level with its trees from seed and rides it holding Up for steps fixed
+// steps; where the rider is then.
+Vec3 RideHoldingUp(const char* level, unsigned seed, int steps)
+{
+    std::string path = std::string("Data/Levels/") + level;
+    std::ifstream in(std::string(SKELVARN_DATA_DIR) + "/Levels/" + level);
+    std::stringstream text;
+    text << in.rdbuf();
+    TestFolder_WriteFile(path.c_str(), text.str());
+    testing::internal::CaptureStdout();
+    Game_LoadLevel(path.c_str(), 0);
+    testing::internal::GetCapturedStdout();
+    Game_SpawnTreesSeeded(4000, seed);
+    for (int i = 0; i < steps; i++)
+    {
+        Input_UpdateActions();
+        if (i == 0)
+            Input_OnKey(SDLK_UP, 1);
+        g_Level->Update(1.0f / 60.0f);
+    }
+    Input_UpdateActions();
+    Input_OnKey(SDLK_UP, 0);
+    CEntity* rider = Game_FindRider(*g_Level);
+    return rider ? rider->position : Vec3{0, 0, 0};
+}
+
+TEST_F(GameGL, ALevelRidesAlikeWhateverRanBeforeIt)
+{
+    g_GameState = GS_Playing;
+    Vec3 first = RideHoldingUp("Level5.kvm", 1234, 6000);
+    RideHoldingUp("Level4.kvm", 1234, 12000);
+    Vec3 again = RideHoldingUp("Level5.kvm", 1234, 6000);
+    EXPECT_GT((first - Vec3{0, 1700, 0}).Length(), 100.0f) << "the rider rode";
+    EXPECT_EQ(first.x, again.x);
+    EXPECT_EQ(first.y, again.y);
+    EXPECT_EQ(first.z, again.z);
 }
 
 TEST_F(GameGL, AStepInEveryScreenLeavesNoTargetBound)
