@@ -185,6 +185,20 @@ void Game_StepLevelClock(float riderY, float halfSizeY, float dt)
         g_GameState = GS_LevelEnd;
 }
 
+bool Game_RiderFellOff(const CLevel& level, float riderZ)
+{
+    const CTerrain* terrain = level.Terrain;
+    if (!terrain || terrain->heights.Size() == 0)
+        return false;
+    return riderZ < terrain->position.z - GAME_FALL_DEPTH;
+}
+
+void Game_FailLevel()
+{
+    g_TimeLeft = 0;
+    g_GameState = GS_LevelEnd;
+}
+
 int Game_HandleSaveKey(CLevel& level)
 {
     bool ctrl = g_Keys[SDLK_LCTRL] || g_PrevKeys[SDLK_LCTRL];

@@ -100,7 +100,12 @@ void SkelvarnGame::Update(float time, float dt)
     if (g_Level->EditMode)
         Game_HandleSaveKey(*g_Level);
     else if (CEntity* rider = Game_FindRider(*g_Level))
-        Game_StepLevelClock(rider->position.y, g_Level->Settings.TerrainSize.y, dt);
+    {
+        if (g_GameState == GS_Playing && Game_RiderFellOff(*g_Level, rider->position.z))
+            Game_FailLevel();
+        else
+            Game_StepLevelClock(rider->position.y, g_Level->Settings.TerrainSize.y, dt);
+    }
     BeginOverlay(*g_Level);
     RunScreen(dt);
     // A screen that loaded another level has ended the old target itself.

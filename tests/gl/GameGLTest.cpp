@@ -229,6 +229,35 @@ TEST_F(GameGL, ALevelRidesAlikeWhateverRanBeforeIt)
     EXPECT_EQ(first.z, again.z);
 }
 
+TEST_F(GameGL, ARiderBelowTheTerrainsBoxFailsTheLevelAtOnce)
+{
+    g_Font = new GLFont(1.0f);
+    SkelvarnGame game;
+    const struct { const char* name; float z; bool fails; } cases[] = {
+        {"on the slope", 575, false},  // the level's own start, on the ground
+        {"just below the box", -GAME_FALL_DEPTH + 20, false},  // the drawn rider sits a little below its body
+        {"fallen off", -GAME_FALL_DEPTH - 400, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string level = std::string(kLevel1) + "entity Rider Position=0.000000;1700.000000;" + std::to_string(c.z) + "\n";
+        LoadWithTrees(level, 0);
+        g_GameState = GS_Playing;
+        g_TimeLeft = 50;
+        g_TreesCut = 100;  // the quota is met: only the fall can fail the level
+        game.Update(0, 1.0f / 60.0f);
+        EXPECT_EQ(g_GameState, c.fails ? GS_LevelEnd : GS_Playing);
+        if (c.fails)
+            EXPECT_STREQ(Game_LevelEndOutcome(g_TimeLeft, g_TreesCut, g_LevelIndex).button, "Retry level");
+        else
+            EXPECT_LT(g_TimeLeft, 50.0f);
+    }
+    g_TreesCut = 0;
+    delete g_Font;
+    g_Font = nullptr;
+}
+
 TEST_F(GameGL, AStepInEveryScreenLeavesNoTargetBound)
 {
     LoadWithTrees(kLevel1, 0);
