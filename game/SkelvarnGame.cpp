@@ -120,6 +120,7 @@ void SkelvarnGame::Update(float time, float dt)
 static void CompositeOverlay(const CLevel& level)
 {
     static const GString s_FSTex("FSTex");
+    glDisable(GL_DEPTH_TEST);  // the frame's depth is the scene's: the overlay lies over all of it
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     u32 program = Shader_GetProgram("FSQuad", "FSQuad", GArray<const char*>());
@@ -131,6 +132,7 @@ static void CompositeOverlay(const CLevel& level)
     glBindTexture(GL_TEXTURE_2D, 0);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
 }
 
 void SkelvarnGame::Render(float alpha)

@@ -167,6 +167,24 @@ TEST_F(FrameGL, DefaultLightShinesStraightDown)
     EXPECT_NEAR(eye.y / eye.w, 0.0f, 1e-4f);
 }
 
+TEST_F(FrameGL, TheFrameCoversWhateverTheWindowHeldBefore)
+{
+    // A window left magenta with a depth nearer than any scene (what the last frame's
+    // overlay or a loading screen may leave): every pixel still shows the new frame.
+    glClearColor(1, 0, 1, 1);
+    glClearDepth(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClearDepth(1);
+    glClearColor(0, 0, 0, 0);
+    level->Render(1.0f);
+    glUseProgram(0);
+    std::vector<u8> rgb = LevelScene_ReadWindow();
+    size_t magenta = 0;
+    for (size_t i = 0; i < rgb.size(); i += 3)
+        magenta += rgb[i] == 255 && rgb[i + 1] == 0 && rgb[i + 2] == 255;
+    EXPECT_EQ(magenta, 0u);
+}
+
 TEST_F(FrameGL, OctreeDebugBoxesDrawOverTheFrame)
 {
     Frame();

@@ -5,6 +5,7 @@
 #include "core/Events.h"
 #include "core/InputAction.h"
 #include "game/SkelvarnGame.h"
+#include "render/Camera.h"
 #include "render/GLFont.h"
 #include "render/GameMesh.h"
 #include "tests/gl/LevelFixture.h"
@@ -256,6 +257,38 @@ TEST_F(GameGL, ARiderBelowTheTerrainsBoxFailsTheLevelAtOnce)
     g_TreesCut = 0;
     delete g_Font;
     g_Font = nullptr;
+}
+
+TEST_F(GameGL, TheOverlayLiesOverGroundRightInFrontOfTheEye)
+{
+    LoadWithTrees(kLevel1, 0);
+    // The eye a little over the snow, looking down at it from closer than two units.
+    float ground = 2000 - g_Level->Terrain->RayCast({{0, 0, 2000}, {0, 0, -1}}, 5000);  // the drawn snow
+    g_Camera.Position = {0, 0, ground + 1.5f};
+    g_Camera.Target = {0, 0.4f, ground};
+    g_Camera.Up = {0, 0, 1};
+    g_Camera.Fov = 60;
+    g_Camera.Aspect = (float)C_WINDOW_WIDTH / C_WINDOW_HEIGHT;
+    g_Camera.Near = 1;  // the ground within two units lies in the nearer half of the depth range
+    g_Camera.Far = 3000;
+    Cam_GetState(g_CamPrevState);
+    Cam_GetState(g_CamCurState);
+    // An overlay of opaque green over the whole window.
+    g_Level->OverlayTarget.Begin();
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(0.2f, 0.3f, 0.4f, 1);
+    g_Level->OverlayTarget.End();
+    g_GameState = GS_Playing;
+    SkelvarnGame game;
+    game.Render(0);
+    std::vector<u8> rgb((size_t)C_WINDOW_WIDTH * C_WINDOW_HEIGHT * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, C_WINDOW_WIDTH, C_WINDOW_HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    size_t other = 0;
+    for (size_t i = 0; i < rgb.size(); i += 3)
+        other += !(rgb[i] == 0 && rgb[i + 1] == 255 && rgb[i + 2] == 0);
+    EXPECT_EQ(other, 0u) << "pixels where the scene hides the overlay";
 }
 
 TEST_F(GameGL, AStepInEveryScreenLeavesNoTargetBound)
