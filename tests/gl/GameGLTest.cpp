@@ -6,6 +6,9 @@
 #include "core/InputAction.h"
 #include "game/SkelvarnGame.h"
 #include "render/Camera.h"
+#include "render/Draw2D.h"
+#include "render/GameRender.h"
+#include "world/MeshEntity.h"
 #include "render/GLFont.h"
 #include "render/GameMesh.h"
 #include "tests/gl/LevelFixture.h"
@@ -289,6 +292,42 @@ TEST_F(GameGL, TheOverlayLiesOverGroundRightInFrontOfTheEye)
     for (size_t i = 0; i < rgb.size(); i += 3)
         other += !(rgb[i] == 0 && rgb[i + 1] == 255 && rgb[i + 2] == 0);
     EXPECT_EQ(other, 0u) << "pixels where the scene hides the overlay";
+}
+
+// Inside all six planes of a frustum.
+bool InFrustum(const Plane planes[6], const Vec3& p)
+{
+    for (int i = 0; i < 6; i++)
+        if (Vec3_Dot(planes[i].n, p) >= planes[i].d)
+            return false;
+    return true;
+}
+
+TEST_F(GameGL, TheTitleShowsTreesOfTheValleyAndTheWholeIntroLogo)
+{
+    std::ifstream in(std::string(SKELVARN_DATA_DIR) + "/Levels/Menu.kvm");
+    std::stringstream text;
+    text << in.rdbuf();
+    LoadWithTrees(text.str(), 0);
+    g_Level->Update(1.0f / 60.0f);  // the menu camera takes the view
+    Plane planes[6];
+    Cam_BuildFrustum(planes);
+    int shown = 0;
+    for (u32 i = 0; i < g_Level->UpdateList.Size(); i++)
+    {
+        CEntity* e = g_Level->UpdateList[i];
+        if (strcmp(e->type->name, "StaticMesh") != 0)
+            continue;
+        const AABB& box = ((CMeshEntity*)e)->client.WorldBox;
+        bool near = AABB_DistanceVector(g_Camera.Position, box).Length() < CLIENT_DRAW_DISTANCE;
+        shown += near && InFrustum(planes, (box.min + box.max) * 0.5f);
+    }
+    EXPECT_GE(shown, 3) << "trees drawn in the title's view";
+    // The intro logo at rest, as the intro draws it.
+    GFontVertex logo[4];
+    Draw_BuildBillboard(logo, {-300, -600, 320}, 350, 0, 2.0f);
+    for (const GFontVertex& v : logo)
+        EXPECT_TRUE(InFrustum(planes, {v.x, v.y, v.z})) << v.x << " " << v.y << " " << v.z;
 }
 
 TEST_F(GameGL, AStepInEveryScreenLeavesNoTargetBound)
