@@ -123,6 +123,8 @@ public:
     u32 LeafLevel(u32 leaf) const;
     // Stitch mask of leaf from its neighbours' levels: 1 left, 2 up (row - 1), 4 right, 8 down.
     u32 StitchMask(u32 leaf) const;
+    // Index of the vertex at the corner (lowest column and row) of leaf, where its draw starts.
+    u32 LeafCornerVertex(u32 leaf) const;
     // Every index pattern into out, filling LodStart and LodCount.
     void BuildIndexPatterns(GArray<u32>& out);
     // The vertices of the grid, VERTEX_FLOATS floats each.

@@ -263,6 +263,37 @@ TEST(TerrainLod, EveryLevelBelowTheLastDrawsOnEveryAllowedSide)
     }
 }
 
+TEST(TerrainDrawData, VerticesNormalsAndLeafCornersFollowTheGrid)
+{
+    // A 65 x 65 ramp rising 0.01 a column: leaves of 4 cells, 16 a row.
+    CTerrain t;
+    MakeTerrain(t, 65, {2000, 2000, 200}, [](u32 i, u32) { return 0.01f * (float)i; });
+    GArray<float> v;
+    t.BuildVertices(v);
+    ASSERT_EQ(v.Size(), 65u * 65u * 5u);
+    const float* at = &v[(5 * 65 + 64) * 5];  // column 64, row 5
+    EXPECT_FLOAT_EQ(at[0], 64.0f / 65 * 2 - 1);  // the drawn grid's spacing, 2 / Width
+    EXPECT_FLOAT_EQ(at[1], 5.0f / 65 * 2 - 1);
+    EXPECT_FLOAT_EQ(at[2], 0.64f);
+    EXPECT_FLOAT_EQ(at[3], 1.0f);
+    EXPECT_FLOAT_EQ(at[4], 5.0f / 64);
+
+    // Normal of a cell: normalise(-65 x 0.02, 0, 4) = (-0.3090, 0, 0.9511), packed as n / 2 + 1/2.
+    GArray<u32> pixels;
+    t.BuildNormalPixels(pixels);
+    ASSERT_EQ(pixels.Size(), 64u * 64u);
+    u32 p = pixels[3 * 64 + 7];
+    EXPECT_NEAR((int)(p & 0xFF), 88, 1);          // x leans down the ramp
+    EXPECT_NEAR((int)((p >> 8) & 0xFF), 127, 1);  // no slope in y
+    EXPECT_NEAR((int)((p >> 16) & 0xFF), 249, 1);
+    EXPECT_EQ(p >> 24, 255u);
+
+    // Leaf (column a, row e) starts at sample (4a, 4e).
+    const struct { u32 leaf, column, row; } leaves[] = {{0, 0, 0}, {2, 8, 0}, {16, 0, 4}, {17, 4, 4}, {255, 60, 60}};
+    for (const auto& c : leaves)
+        EXPECT_EQ(t.LeafCornerVertex(c.leaf), c.row * 65 + c.column) << c.leaf;
+}
+
 // The vertices of pattern entry that lie on the leaf edge where coordinate axis (0 x, 1 y) equals at.
 std::set<u32> EdgeVertices(const CTerrain& t, const GArray<u32>& indices, u32 entry, int axis, u32 at)
 {
