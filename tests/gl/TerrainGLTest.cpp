@@ -4,6 +4,7 @@
 #include "render/Camera.h"
 #include "render/GameShader.h"
 #include "tests/gl/GLWindow.h"
+#include "render/Texture.h"
 #include "world/GameTerrain.h"
 #include "world/Physics.h"
 
@@ -152,6 +153,22 @@ TEST_P(ShippedTerrain, LoadsAndDrawsAsSnowFromItsStart)
             EXPECT_TRUE(ilSave(IL_PNG, path.c_str())) << path;
             ilDeleteImages(1, &image);
         }
+}
+
+TEST_P(ShippedTerrain, UnloadGivesBackItsDetailTexturesAndNormalMap)
+{
+    u32 details[4] = {terrain.DetailMap, terrain.DetailMapN, terrain.DetailMap2, terrain.DetailMap2N};
+    u32 normalMap = terrain.NormalMap;
+    for (u32 id : details)
+        ASSERT_NE(g_TexById.Find(id), nullptr);
+    terrain.Unload();
+    for (u32 id : details)
+    {
+        EXPECT_EQ(g_TexById.Find(id), nullptr) << "texture " << id << " is still held";
+        EXPECT_FALSE(glIsTexture(id));
+    }
+    EXPECT_FALSE(glIsTexture(normalMap));
+    EXPECT_EQ(terrain.DetailMap + terrain.DetailMapN + terrain.DetailMap2 + terrain.DetailMap2N + terrain.NormalMap, 0u);
 }
 
 TEST_P(ShippedTerrain, RunIsRideableWithBanksAndAFlatRunOut)
