@@ -171,6 +171,30 @@ TEST_P(ShippedTerrain, UnloadGivesBackItsDetailTexturesAndNormalMap)
     EXPECT_EQ(terrain.DetailMap + terrain.DetailMapN + terrain.DetailMap2 + terrain.DetailMap2N + terrain.NormalMap, 0u);
 }
 
+TEST_P(ShippedTerrain, TheBrushFootprintDrawsRedLinesWhateverProgramWasCurrent)
+{
+    if (!GetParam().run)
+        return;
+    DrawFromStart();
+    Vec3 target = GetParam().target;
+    target.z = terrain.GetHeight(target.x, target.y);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    terrain.BindDrawState(false, false);  // the last draw left the terrain's program current
+    terrain.DrawBrushFootprint(target, 150, 1, 0);
+    glUseProgram(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    Tex_DisableUnits();
+    glActiveTexture(GL_TEXTURE0);
+    std::vector<u8> pixels(1024 * 576 * 4);
+    glReadPixels(0, 0, 1024, 576, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    u32 red = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        red += pixels[i] > 150 && pixels[i + 1] < 20 && pixels[i + 2] < 20;
+    EXPECT_GT(red, 500u) << "the footprint's weight-coloured lines";
+}
+
 TEST_P(ShippedTerrain, RunIsRideableWithBanksAndAFlatRunOut)
 {
     if (!GetParam().run)
