@@ -330,6 +330,78 @@ TEST_F(GameGL, TheTitleShowsTreesOfTheValleyAndTheWholeIntroLogo)
         EXPECT_TRUE(InFrustum(planes, {v.x, v.y, v.z})) << v.x << " " << v.y << " " << v.z;
 }
 
+// One game step with the mouse at (x, y) and the left button as given.
+void StepWithMouse(SkelvarnGame& game, float x, float y, int left)
+{
+    g_PrevMouseX = g_MouseX;
+    g_PrevMouseY = g_MouseY;
+    g_PrevMouseLeft = g_MouseLeft;
+    g_MouseX = x;
+    g_MouseY = y;
+    g_MouseLeft = (u8)left;
+    game.Update(0, 1.0f / 60.0f);
+}
+
+TEST_F(GameGL, PauseFreezesTheRideAndItsBlendButNotTheClock)
+{
+    std::string level = std::string(kLevel1) + "entity Rider Position=0.000000;1700.000000;600.000000\n";
+    LoadWithTrees(level, 0);
+    g_Font = new GLFont(1.0f);
+    SkelvarnGame game;
+    g_GameState = GS_Playing;
+    g_TimeLeft = 50;
+    for (int i = 0; i < 5; i++)
+        game.Update(0, 1.0f / 60.0f);
+    CEntity* rider = Game_FindRider(*g_Level);
+    ASSERT_NE(rider, nullptr);
+    g_Paused = 1;
+    Vec3 at = rider->position;
+    SCameraState prev = g_CamPrevState, cur = g_CamCurState;
+    for (int i = 0; i < 30; i++)
+        game.Update(0, 1.0f / 60.0f);
+    EXPECT_EQ(rider->position.x, at.x);
+    EXPECT_EQ(rider->position.y, at.y);
+    EXPECT_EQ(rider->position.z, at.z) << "the rider falls while paused";
+    EXPECT_NEAR(g_TimeLeft, 50 - 35 / 60.0f, 1e-3f) << "the clock runs on";
+    // The paused frame shows the last step unblended: the camera at the previous state.
+    ASSERT_NE(prev.Position.z, cur.Position.z);
+    g_CamPrevState = prev;
+    g_CamCurState = cur;
+    game.Render(0.7f);
+    EXPECT_EQ(g_Camera.Position.z, prev.Position.z);
+    g_Paused = 0;
+    game.Render(0.7f);
+    EXPECT_NEAR(g_Camera.Position.z, prev.Position.z + (cur.Position.z - prev.Position.z) * 0.7f, 1e-3f);
+    // Unpaused, the ride goes on.
+    for (int i = 0; i < 5; i++)
+        game.Update(0, 1.0f / 60.0f);
+    EXPECT_NE(rider->position.z, at.z);
+    delete g_Font;
+    g_Font = nullptr;
+}
+
+TEST_F(GameGL, BackToMenuFromThePauseEndsThePause)
+{
+    TestFolder_WriteFile("Data/Levels/Menu.kvm", kLevel1);  // the menu level it goes back to
+    std::string level = std::string(kLevel1) + "entity Rider Position=0.000000;1700.000000;600.000000\n";
+    LoadWithTrees(level, 0);
+    g_Font = new GLFont(1.0f);
+    SkelvarnGame game;
+    g_GameState = GS_Playing;
+    g_TimeLeft = 50;
+    g_Paused = 1;
+    // "Back to menu": the lower button, 341 x 72 at (341, 432).
+    StepWithMouse(game, 500, 470, 0);
+    StepWithMouse(game, 500, 470, 1);
+    StepWithMouse(game, 500, 470, 0);
+    EXPECT_EQ(g_GameState, GS_TitleMenu);
+    EXPECT_EQ(g_Paused, 0);
+    EXPECT_EQ(Game_FindRider(*g_Level), nullptr) << "the menu level is loaded";
+    StepWithMouse(game, 0, 0, 0);
+    delete g_Font;
+    g_Font = nullptr;
+}
+
 TEST_F(GameGL, AStepInEveryScreenLeavesNoTargetBound)
 {
     LoadWithTrees(kLevel1, 0);
