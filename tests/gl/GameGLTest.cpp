@@ -262,11 +262,11 @@ TEST_F(GameGL, ARiderBelowTheTerrainsBoxFailsTheLevelAtOnce)
     g_Font = nullptr;
 }
 
-TEST_F(GameGL, TheOverlayLiesOverGroundRightInFrontOfTheEye)
+// The eye a little over the drawn snow of the loaded level, looking down at it from
+// closer than two units.
+void LookAtTheSnowUpClose()
 {
-    LoadWithTrees(kLevel1, 0);
-    // The eye a little over the snow, looking down at it from closer than two units.
-    float ground = 2000 - g_Level->Terrain->RayCast({{0, 0, 2000}, {0, 0, -1}}, 5000);  // the drawn snow
+    float ground = 2000 - g_Level->Terrain->RayCast({{0, 0, 2000}, {0, 0, -1}}, 5000);
     g_Camera.Position = {0, 0, ground + 1.5f};
     g_Camera.Target = {0, 0.4f, ground};
     g_Camera.Up = {0, 0, 1};
@@ -276,6 +276,30 @@ TEST_F(GameGL, TheOverlayLiesOverGroundRightInFrontOfTheEye)
     g_Camera.Far = 3000;
     Cam_GetState(g_CamPrevState);
     Cam_GetState(g_CamCurState);
+}
+
+TEST_F(GameGL, TheLoadingTextShowsOverGroundRightInFrontOfTheEye)
+{
+    LoadWithTrees(kLevel1, 0);
+    LookAtTheSnowUpClose();
+    g_Font = new GLFont(1.0f);
+    Game_DrawLoadingScreen();  // the test's window is not SDL's: the swap leaves the picture drawn
+    std::vector<u8> rgb((size_t)C_WINDOW_WIDTH * C_WINDOW_HEIGHT * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, C_WINDOW_WIDTH, C_WINDOW_HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    // The text's black shadow: nothing else of the white snow up close is that dark.
+    size_t dark = 0;
+    for (size_t i = 0; i < rgb.size(); i += 3)
+        dark += rgb[i] < 150 && rgb[i + 1] < 150 && rgb[i + 2] < 150;
+    EXPECT_GT(dark, 300u) << "the loading text is hidden";
+    delete g_Font;
+    g_Font = nullptr;
+}
+
+TEST_F(GameGL, TheOverlayLiesOverGroundRightInFrontOfTheEye)
+{
+    LoadWithTrees(kLevel1, 0);
+    LookAtTheSnowUpClose();
     // An overlay of opaque green over the whole window.
     g_Level->OverlayTarget.Begin();
     glClearColor(0, 1, 0, 1);
