@@ -385,6 +385,19 @@ TEST_F(RiderInTheAir, ATiltedRiderGetsATurningCoupleBackUpright)
     EXPECT_GT(u4.z, before);
 }
 
+TEST_F(RiderInTheAir, TheChaseCameraSwingsTowardsTheRidersMotion)
+{
+    Launch(btVector3(5, 0, 0));
+    rider->cameraOffset = {0, 0, 0};
+    Step();
+    // From an offset of 0, one step moves it 5 dt of the way to 15 k, k = normalize(f + 3 v).
+    Vec3 f = Turned({0, -1, 0});
+    Vec3 v = V(rider->rigidBody->getLinearVelocity());
+    Vec3 k = Vec3_Normalized(f + v * 3.0f);
+    EXPECT_TRUE(Near3(rider->cameraOffset, k * (15.0f * 5.0f / 60.0f), 1e-4f));
+    EXPECT_GT(k.x, 0.9f) << "the motion along +x leads";
+}
+
 TEST_F(RiderGL, TheChaseCameraSettlesBehindAndAboveARiderAtRest)
 {
     MakeFrozenRider();
