@@ -426,6 +426,37 @@ TEST_F(GameGL, BackToMenuFromThePauseEndsThePause)
     g_Font = nullptr;
 }
 
+TEST_F(GameGL, TheOverlayHoldsPremultipliedColourAndIsLaidOverAsSuch)
+{
+    LoadWithTrees(kLevel1, 0);
+    LookAtTheSnowUpClose();
+    g_GameState = GS_Playing;
+    SkelvarnGame game;
+    // The frame under an overlay of colour c (premultiplied, as the screens leave it).
+    auto frame = [&](float r, float a) {
+        g_Level->OverlayTarget.Begin();
+        glClearColor(r, 0, 0, a);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(0.2f, 0.3f, 0.4f, 1);
+        g_Level->OverlayTarget.End();
+        game.Render(0);
+        std::vector<u8> rgb((size_t)C_WINDOW_WIDTH * C_WINDOW_HEIGHT * 3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, C_WINDOW_WIDTH, C_WINDOW_HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+        return rgb;
+    };
+    std::vector<u8> scene = frame(0, 0);
+    std::vector<u8> half = frame(0.5f, 0.5f);  // red at half coverage
+    int worst = 0;
+    for (size_t i = 0; i < scene.size(); i += 3 * 97)
+    {
+        int want = std::min(255, (int)lroundf(127.5f + scene[i] * 0.5f));  // c + (1 - a) x scene
+        worst = std::max(worst, abs(half[i] - want));
+        worst = std::max(worst, abs(half[i + 1] - (int)lroundf(scene[i + 1] * 0.5f)));
+    }
+    EXPECT_LE(worst, 3);
+}
+
 TEST_F(GameGL, AStepInEveryScreenLeavesNoTargetBound)
 {
     LoadWithTrees(kLevel1, 0);
