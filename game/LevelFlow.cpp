@@ -12,6 +12,7 @@
 #include "core/Platform.h"
 #include "world/GameLevel.h"
 #include "world/GameTerrain.h"
+#include "world/Physics.h"
 
 #include <GL/glew.h>
 #include <cstdio>
@@ -42,6 +43,9 @@ void Game_LoadLevel(const char* file, u32 treeCount)
 {
     G_ASSERT(file);
     delete g_Level;
+    // Each level rides on a physics world of its own: one level's simulation state would
+    // change how the next one plays.
+    Phy_ResetWorld();
     g_Level = new CLevel();
     s_LevelFile = file;
     g_Level->LoadSourceLevel(file);
@@ -179,6 +183,20 @@ void Game_StepLevelClock(float riderY, float halfSizeY, float dt)
     g_TimeLeft -= dt;
     if (g_TimeLeft < 0)
         g_GameState = GS_LevelEnd;
+}
+
+bool Game_RiderFellOff(const CLevel& level, float riderZ)
+{
+    const CTerrain* terrain = level.Terrain;
+    if (!terrain || terrain->heights.Size() == 0)
+        return false;
+    return riderZ < terrain->position.z - GAME_FALL_DEPTH;
+}
+
+void Game_FailLevel()
+{
+    g_TimeLeft = 0;
+    g_GameState = GS_LevelEnd;
 }
 
 int Game_HandleSaveKey(CLevel& level)

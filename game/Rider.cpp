@@ -149,6 +149,9 @@ bool CRider::OnContactAdded(btManifoldPoint& point, const btCollisionObjectWrapp
     CSoundEmitter& hit = sounds[RiderSound_SnowHit];
     hit.Gain = (Rider_Velocity(object0) - Rider_Velocity(object1)).length() * 0.3f;
     g_SoundSystem.ApplyGain(&hit);
+    // It sounds where the rider is (left at the source's start, it played at the world's origin).
+    if (hit.Owner)
+        alSource3f(hit.Source, AL_POSITION, client.Position.x, client.Position.y, client.Position.z);
     hit.Play();
     return false;
 }

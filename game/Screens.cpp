@@ -255,11 +255,13 @@ void Game_DrawLoadingScreen()
     if (!g_Level)
         return;
     g_Level->Render(0);
+    glDisable(GL_DEPTH_TEST);  // over the whole frame, whatever lies near the eye
     Begin2D();
     const int flags = FONT_CENTER_H | FONT_CENTER_V;
     g_Font->DrawText(kText, Vec4_ToRGBA8(kBlack), flags, 2, C_WINDOW_WIDTH, 2, C_WINDOW_HEIGHT, 16);
     g_Font->DrawText(kText, Vec4_ToRGBA8({0.9f, 0.9f, 0.9f, 1.0f}), flags, 0, C_WINDOW_WIDTH, 0, C_WINDOW_HEIGHT,
                      16);
     End2D();
+    glEnable(GL_DEPTH_TEST);
     SDL_GL_SwapBuffers();
 }

@@ -100,7 +100,12 @@ void SkelvarnGame::Update(float time, float dt)
     if (g_Level->EditMode)
         Game_HandleSaveKey(*g_Level);
     else if (CEntity* rider = Game_FindRider(*g_Level))
-        Game_StepLevelClock(rider->position.y, g_Level->Settings.TerrainSize.y, dt);
+    {
+        if (g_GameState == GS_Playing && Game_RiderFellOff(*g_Level, rider->position.z))
+            Game_FailLevel();
+        else
+            Game_StepLevelClock(rider->position.y, g_Level->Settings.TerrainSize.y, dt);
+    }
     BeginOverlay(*g_Level);
     RunScreen(dt);
     // A screen that loaded another level has ended the old target itself.
@@ -115,6 +120,7 @@ void SkelvarnGame::Update(float time, float dt)
 static void CompositeOverlay(const CLevel& level)
 {
     static const GString s_FSTex("FSTex");
+    glDisable(GL_DEPTH_TEST);  // the frame's depth is the scene's: the overlay lies over all of it
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     u32 program = Shader_GetProgram("FSQuad", "FSQuad", GArray<const char*>());
@@ -126,6 +132,7 @@ static void CompositeOverlay(const CLevel& level)
     glBindTexture(GL_TEXTURE_2D, 0);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
 }
 
 void SkelvarnGame::Render(float alpha)

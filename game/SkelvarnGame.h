@@ -79,6 +79,13 @@ CEntity* Game_FindRider(const CLevel& level);
 // a terrain of half size halfSizeY: past -0.8 x halfSizeY the level ends and the clock stops
 // for the step; otherwise, unless it has ended, time runs and the level ends below 0.
 void Game_StepLevelClock(float riderY, float halfSizeY, float dt);
+// How far below the bottom of the terrain's box a rider has fallen off the mountain.
+#define GAME_FALL_DEPTH 100.0f
+// True when a rider at height riderZ has fallen off the level's terrain: below the bottom of
+// its box by more than GAME_FALL_DEPTH (it would fall for ever). False without a terrain.
+bool Game_RiderFellOff(const CLevel& level, float riderZ);
+// Ends the level in play as a failure at once: no time is left, the end screen offers a retry.
+void Game_FailLevel();
 // Ctrl+S pressed in this step (Ctrl down now or at the start of the step): saves the level and
 // reports the result in one line; 1 when it tried to save.
 int Game_HandleSaveKey(CLevel& level);

@@ -20,9 +20,17 @@ skelvarn_install() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing
 }
 
-# skelvarn_build BUILD_DIR [cmake options...]
+# skelvarn_build BUILD_DIR [cmake options...]: everything, tests and benchmarks included.
 skelvarn_build() {
   local dir="$1"; shift
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   cmake --build "$dir" -j"$(nproc)"
+}
+
+# skelvarn_build_game BUILD_DIR [native build tool options...]: only what the game
+# needs to run, the executable and the data makedata writes.
+skelvarn_build_game() {
+  local dir="$1"; shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$dir" -j"$(nproc)" --target skelvarn -- "$@"
 }

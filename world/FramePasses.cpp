@@ -63,7 +63,10 @@ static void DrawPostProcess(CLevel* level)
     glBindTexture(GL_TEXTURE_2D, level->SceneTarget.DepthTexture);
     Shader_SetUniform1i(program, s_FSTex, 0);
     Shader_SetUniform1i(program, s_DTex, 1);
+    // Every pixel takes the scene and its depth, whatever depth the target held before.
+    glDepthFunc(GL_ALWAYS);
     Draw_TexturedQuad(-1.0f, 1.0f, 1.0f, -1.0f, 0.0f);
+    glDepthFunc(GL_LEQUAL);
     glActiveTexture(GL_TEXTURE0);
 }
 

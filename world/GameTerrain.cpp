@@ -7,6 +7,16 @@
 
 typedef u32 UINT32;
 
+bool Terrain_CellSplitsFromOrigin(int x, int y, int width)
+{
+    // A leaf of one cell draws its finest level as the two triangles of the whole leaf;
+    // larger leaves draw fans of 2 x 2 cells round each block's centre, whose diagonals
+    // alternate from cell to cell.
+    if (((width - 1) >> 4) == 1)
+        return true;
+    return ((x + y) & 1) == 0;
+}
+
 CTerrain::~CTerrain()
 {
     delete root;

@@ -31,6 +31,12 @@ bool Terrain_ReadDescription(const char* path, char words[TERRAIN_WORDS][TERRAIN
 // True for half sizes in x and y above 0 and a height scale of 0 or more, none
 // above TERRAIN_MAX_EXTENT (NaN is none of these).
 bool Terrain_GoodExtents(const Vec3& extents);
+
+// How the finest drawn pattern of a grid of width samples splits cell (x, y): true along the
+// diagonal from sample (x, y) to (x + 1, y + 1), false along (x + 1, y) to (x, y + 1). The
+// collision shape and the ray cast split each cell the same way, so what the rider touches and
+// what the editor picks is the ground that is drawn.
+bool Terrain_CellSplitsFromOrigin(int x, int y, int width);
 // True for a square heightmap of 16 x 2^n + 1 samples, 17 to CTerrain::MAX_SIZE.
 bool Terrain_GoodHeightmapSize(s32 width, s32 height);
 
@@ -64,7 +70,7 @@ class CTerrain
 public:
     static const u32 LOD_LEVELS = 10;          // index-pattern levels in the tables
     static const u32 LOD_ENTRIES = 160;        // LOD_LEVELS x 16 stitch masks
-    static const u32 LOD_MAX = 5;              // coarsest level a leaf gets (drawn as nothing)
+    static const u32 LOD_MAX = 5;              // coarsest level a leaf gets, beyond 1.25 x far (drawn as nothing)
     static const u32 VERTEX_FLOATS = 5;        // x, y, z, u, v
     static const u32 MAX_SIZE = 16 * 128 + 1;  // largest heightmap side (leaf size below 256)
 
@@ -125,6 +131,8 @@ public:
     u32 LeafLevel(u32 leaf) const;
     // Stitch mask of leaf from its neighbours' levels: 1 left, 2 up (row - 1), 4 right, 8 down.
     u32 StitchMask(u32 leaf) const;
+    // Index of the vertex at the corner (lowest column and row) of leaf, where its draw starts.
+    u32 LeafCornerVertex(u32 leaf) const;
     // Every index pattern into out, filling LodStart and LodCount.
     void BuildIndexPatterns(GArray<u32>& out);
     // The vertices of the grid, VERTEX_FLOATS floats each.
@@ -149,7 +157,7 @@ public:
 
     // Adds strength (render units, negative lowers) weighted by the brush around point; heights stay in 0..1.
     void BrushRaiseLower(const Vec3& point, float radius, float curve, float strength, int use3D);
-    // Pulls the heights around point towards their weighted mean by the blend factor strength.
+    // Pulls the heights around point towards their weighted mean by the blend factor strength; heights stay in 0..1.
     void BrushFlatten(const Vec3& point, float radius, float curve, float strength, int use3D);
     // Draws the brush's cells as a wireframe coloured by weight, with the "ColorOnly" program.
     void DrawBrushFootprint(const Vec3& point, float radius, float curve, int use3D);

@@ -119,6 +119,13 @@ void Phy_Shutdown()
     g_PhyBroadphase = nullptr;
 }
 
+void Phy_ResetWorld()
+{
+    G_ASSERT(g_PhyWorld && g_PhyWorld->getNumCollisionObjects() == 0);
+    Phy_Shutdown();
+    Phy_Init();
+}
+
 void Phy_Step(float dt)
 {
     G_ASSERT(g_PhyWorld);

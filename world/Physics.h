@@ -52,6 +52,10 @@ void Phy_Init();
 void Phy_Shutdown();
 // Advances the world by four steps of dt seconds, one stepSimulation call each.
 void Phy_Step(float dt);
+// Replaces the world, which must hold no body, by a new one: nothing of one level's
+// simulation (the step clock's remainder, the broadphase's tree and pair order, the
+// contact pools) carries into the next. Stops the program when a body is left.
+void Phy_ResetWorld();
 
 // Dynamic convex hull of mass 1 around the mean of the points (render units).
 // centre, when given, receives that mean and the hull is built relative to it;

@@ -91,8 +91,9 @@ void CTerrain::BrushFlatten(const Vec3& point, float radius, float curve, float 
     for (u32 y = r.y0; y < r.y1; y++)
         for (u32 x = r.x0; x < r.x1; x++)
         {
+            // A strength beyond 0..1 overshoots the mean: kept to what a heightmap can store.
             float& h = heights[y * Width + x];
-            h = h + (target - h) * weights[(y - r.y0) * columns + (x - r.x0)] * strength;
+            h = fminf(fmaxf(h + (target - h) * weights[(y - r.y0) * columns + (x - r.x0)] * strength, 0.0f), 1.0f);
         }
 }
 

@@ -121,9 +121,14 @@ void CTerrain::BindDrawState(bool skipProgram, bool bindDetailN)
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
 }
 
-void CTerrain::DrawLeaves()
+u32 CTerrain::LeafCornerVertex(u32 leaf) const
 {
     u32 nx = LeavesX(), P = MinPartSize;
+    return (leaf / nx) * P * Width + (leaf % nx) * P;
+}
+
+void CTerrain::DrawLeaves()
+{
     const GLsizei stride = VERTEX_FLOATS * sizeof(float);
     for (u32 i = 0; i < leaves.Size(); i++)
     {
@@ -132,7 +137,7 @@ void CTerrain::DrawLeaves()
         u32 entry = LeafLevel(i) * 16 + StitchMask(i);
         if (entry >= LOD_ENTRIES || LodCount[entry] == 0)
             continue;
-        intptr_t corner = (intptr_t)((i / nx) * P * Width + (i % nx) * P) * stride;
+        intptr_t corner = (intptr_t)LeafCornerVertex(i) * stride;
         glVertexPointer(3, GL_FLOAT, stride, (const void*)corner);
         glTexCoordPointer(2, GL_FLOAT, stride, (const void*)(corner + 12));
         glDrawElements(GL_TRIANGLES, (GLsizei)LodCount[entry], GL_UNSIGNED_INT,

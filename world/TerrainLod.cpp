@@ -153,11 +153,14 @@ void CTerrain::BuildIndexPatterns(GArray<u32>& out)
             LodCount[l * 16 + m] = out.Size() - LodStart[l * 16 + m];
         }
     }
-    for (u32 m = 0; m < 16; m++)
-    {
-        LodStart[l * 16 + m] = out.Size();
-        LodCount[l * 16 + m] = 6;
-    }
+    // The whole leaf as two triangles. A leaf of fewer than 16 cells gets there before level 4:
+    // the levels after it, up to LOD_MAX - 1, draw it too, so no leaf within 1.25 x far is a hole.
+    for (u32 level = l; level < LOD_MAX; level++)
+        for (u32 m = 0; m < 16; m++)
+        {
+            LodStart[level * 16 + m] = out.Size();
+            LodCount[level * 16 + m] = 6;
+        }
     for (u32 index : {0u, (W + 1) * P, P, (W + 1) * P, 0u, W * P})
         push(index);
 }

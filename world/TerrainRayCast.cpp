@@ -10,9 +10,14 @@ float CTerrain::RayCastCell(const Ray& ray, float maxDist, int x, int y) const
         return -3;
     Vec3 p00 = GetVertexPos(x, y), p10 = GetVertexPos(x + 1, y);
     Vec3 p11 = GetVertexPos(x + 1, y + 1), p01 = GetVertexPos(x, y + 1);
-    // A hit behind the origin is no hit.
+    // The cell's two drawn triangles; a hit behind the origin is no hit.
     float t;
-    if (!(Ray_Triangle(p00, p10, p11, ray, &t) && t >= 0) && !(Ray_Triangle(p11, p01, p00, ray, &t) && t >= 0))
+    bool hit;
+    if (Terrain_CellSplitsFromOrigin(x, y, (int)Width))
+        hit = (Ray_Triangle(p00, p10, p11, ray, &t) && t >= 0) || (Ray_Triangle(p11, p01, p00, ray, &t) && t >= 0);
+    else
+        hit = (Ray_Triangle(p00, p10, p01, ray, &t) && t >= 0) || (Ray_Triangle(p10, p11, p01, ray, &t) && t >= 0);
+    if (!hit)
         return -1;
     return t > maxDist ? -2 : t;
 }

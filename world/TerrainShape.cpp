@@ -3,6 +3,9 @@
  */
 #include "world/TerrainShape.h"
 #include "core/Error.h"
+#include "world/GameTerrain.h"
+
+#include <algorithm>
 
 static_assert(TERRAIN_SHAPE_PROXYTYPE == 24, "the terrain shape keeps the library's terrain type");
 
@@ -100,15 +103,30 @@ void btCustomHeightfieldTerrainShape::processAllTriangles(btTriangleCallback* ca
     {
         for (int x = startX; x < endX; x++)
         {
+            // The cell's two triangles as the terrain draws them, both counter-clockwise from above.
             btVector3 triangle[3];
-            getVertex(x, y + 1, triangle[0]);
-            getVertex(x, y, triangle[1]);
-            getVertex(x + 1, y + 1, triangle[2]);
-            callback->processTriangle(triangle, x, y);
-            getVertex(x + 1, y, triangle[0]);
-            getVertex(x + 1, y + 1, triangle[1]);
-            getVertex(x, y, triangle[2]);
-            callback->processTriangle(triangle, x, y);
+            if (Terrain_CellSplitsFromOrigin(x, y, m_width))
+            {
+                getVertex(x, y + 1, triangle[0]);
+                getVertex(x, y, triangle[1]);
+                getVertex(x + 1, y + 1, triangle[2]);
+                callback->processTriangle(triangle, x, y);
+                getVertex(x + 1, y, triangle[0]);
+                getVertex(x + 1, y + 1, triangle[1]);
+                getVertex(x, y, triangle[2]);
+                callback->processTriangle(triangle, x, y);
+            }
+            else
+            {
+                getVertex(x, y + 1, triangle[0]);
+                getVertex(x, y, triangle[1]);
+                getVertex(x + 1, y, triangle[2]);
+                callback->processTriangle(triangle, x, y);
+                getVertex(x + 1, y, triangle[0]);
+                getVertex(x + 1, y + 1, triangle[1]);
+                getVertex(x, y + 1, triangle[2]);
+                callback->processTriangle(triangle, x, y);
+            }
         }
     }
 }
@@ -118,6 +136,32 @@ static void GridOf(const btVector3& v, const btVector3& aabbMax, const btVector3
 {
     out[0] = RoundHalfAway((v.x() + aabbMax.x()) / scaling.x());
     out[1] = RoundHalfAway((v.y() + aabbMax.y()) / scaling.y());
+}
+
+// The third corner of the triangle across edge ab of triangle abc, grid coordinates: across a
+// cell's diagonal it is the cell's fourth corner; across a cell side it is the corner of the
+// next cell that its diagonal joins to a or b.
+static void AcrossCorner(const int* a, const int* b, const int* c, int width, int* out)
+{
+    if (a[0] != b[0] && a[1] != b[1])
+    {
+        out[0] = a[0] + b[0] - c[0];
+        out[1] = a[1] + b[1] - c[1];
+        return;
+    }
+    int o[2] = {0, 0};  // one step away from c, across the edge
+    int axis = a[0] == b[0] ? 0 : 1;
+    o[axis] = a[axis] > c[axis] ? 1 : -1;
+    int a2[2] = {a[0] + o[0], a[1] + o[1]}, b2[2] = {b[0] + o[0], b[1] + o[1]};
+    int cx = std::min(std::min(a[0], b[0]), std::min(a2[0], b2[0]));
+    int cy = std::min(std::min(a[1], b[1]), std::min(a2[1], b2[1]));
+    // a and b2 are opposite corners of the next cell: its diagonal joins them when they lie
+    // on the diagonal it is split along.
+    bool aB2FromOrigin = (a[0] - cx) == (a[1] - cy);
+    bool joinsAB2 = aB2FromOrigin == Terrain_CellSplitsFromOrigin(cx, cy, width);
+    const int* third = joinsAB2 ? b2 : a2;
+    out[0] = third[0];
+    out[1] = third[1];
 }
 
 static btVector3 UpwardNormal(const btVector3& a, const btVector3& b, const btVector3& c)
@@ -151,8 +195,7 @@ bool btCustomHeightfieldTerrainShape::clampEdgeNormal(const btVector3* triangle,
         return true;
     }
 
-    // The nearest inner edge; in this grid the triangle across edge ab has its
-    // third corner at a + b - c.
+    // The nearest inner edge and the third corner of the triangle across it.
     int edge = -1;
     int across[2];
     for (int i = 0; i < 3; i++)
@@ -167,8 +210,9 @@ bool btCustomHeightfieldTerrainShape::clampEdgeNormal(const btVector3* triangle,
         GridOf(a, m_localAabbMax, m_localScaling, ga);
         GridOf(triangle[(i + 1) % 3], m_localAabbMax, m_localScaling, gb);
         GridOf(triangle[(i + 2) % 3], m_localAabbMax, m_localScaling, gc);
-        int ox = ga[0] + gb[0] - gc[0];
-        int oy = ga[1] + gb[1] - gc[1];
+        int o[2];
+        AcrossCorner(ga, gb, gc, m_width, o);
+        int ox = o[0], oy = o[1];
         if (ox < 0 || oy < 0 || ox >= m_width || oy >= m_length)
             continue;  // the grid's border: a real edge
         nearest = distance;

@@ -120,6 +120,41 @@ TEST_F(FrameGL, ShadowMapHoldsTheRocks)
     EXPECT_LE(centre, 1.0f);
 }
 
+TEST_F(FrameGL, TheShadowMapReachesCastersBetweenTheSunAndItsCamera)
+{
+    // The light's camera stands ClipDist from the eye towards the sun and sees from ClipDist
+    // behind itself: a rock half as far again towards the sun still casts into the map.
+    level->Settings.ClipDist = 200;
+    Frame();
+    std::vector<float> depth((size_t)2048 * 2048);
+    auto centre = [&]() {
+        glBindTexture(GL_TEXTURE_2D, level->ShadowTarget.DepthTexture);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return depth[(size_t)1024 * 2048 + 1024];
+    };
+    float without = centre();
+    AddRock(g_Camera.Position + level->LightDirection() * 300.0f, {2, 2, 2});
+    Frame();
+    float with = centre();
+    EXPECT_LT(with, without - 0.05f) << "the rock towards the sun is missing from the shadow map";
+}
+
+TEST_F(FrameGL, ARockFarBeyondTheSkySphereStillShows)
+{
+    // The sky is drawn after the meshes at the far end of the depth range: a rock 300
+    // units off, outside the sky's sphere, is not painted over.
+    Frame();
+    std::vector<u8> plain = LevelScene_ReadWindow();
+    AddRock({0, 250, 45}, {4, 4, 4});
+    Frame();
+    std::vector<u8> rock = LevelScene_ReadWindow();
+    size_t changed = 0;
+    for (size_t i = 0; i < rock.size(); i += 3)
+        changed += abs(rock[i] - plain[i]) + abs(rock[i + 1] - plain[i + 1]) + abs(rock[i + 2] - plain[i + 2]) > 60;
+    EXPECT_GT(changed, 300u);
+}
+
 TEST_F(FrameGL, LeavesCameraTargetsAndFixedStateAsFound)
 {
     Frame();  // the first frame makes the programs
@@ -165,6 +200,24 @@ TEST_F(FrameGL, DefaultLightShinesStraightDown)
     Vec4 eye = Mat4_TransformVec4(g_ShadowMatrix, {g_Camera.Position.x, g_Camera.Position.y, g_Camera.Position.z, 1});
     EXPECT_NEAR(eye.x / eye.w, 0.0f, 1e-4f);
     EXPECT_NEAR(eye.y / eye.w, 0.0f, 1e-4f);
+}
+
+TEST_F(FrameGL, TheFrameCoversWhateverTheWindowHeldBefore)
+{
+    // A window left magenta with a depth nearer than any scene (what the last frame's
+    // overlay or a loading screen may leave): every pixel still shows the new frame.
+    glClearColor(1, 0, 1, 1);
+    glClearDepth(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClearDepth(1);
+    glClearColor(0, 0, 0, 0);
+    level->Render(1.0f);
+    glUseProgram(0);
+    std::vector<u8> rgb = LevelScene_ReadWindow();
+    size_t magenta = 0;
+    for (size_t i = 0; i < rgb.size(); i += 3)
+        magenta += rgb[i] == 255 && rgb[i + 1] == 0 && rgb[i + 2] == 255;
+    EXPECT_EQ(magenta, 0u);
 }
 
 TEST_F(FrameGL, OctreeDebugBoxesDrawOverTheFrame)

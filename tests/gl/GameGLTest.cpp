@@ -3,11 +3,17 @@
 // editor's Ctrl+S with its one-line report, and a whole game step in every screen state
 // leaving no render target bound and no GL error.
 #include "core/Events.h"
+#include "core/InputAction.h"
 #include "game/SkelvarnGame.h"
+#include "render/Camera.h"
+#include "render/Draw2D.h"
+#include "render/GameRender.h"
+#include "world/MeshEntity.h"
 #include "render/GLFont.h"
 #include "render/GameMesh.h"
 #include "tests/gl/LevelFixture.h"
 #include "world/GameTerrain.h"
+#include "world/Physics.h"
 
 #include <GL/glew.h>
 #include <algorithm>
@@ -15,8 +21,11 @@
 #include <cstring>
 #include <cmath>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -184,6 +193,268 @@ TEST_F(GameGL, CtrlSSavesAndSaysSoInOneLine)
     EXPECT_EQ(out.rfind("Level not saved: Data/Levels/_TmpSkelvarn.kvm", 0), 0u) << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
     rmdir("Data/Levels/_TmpSkelvarn.kvm");
+}
+
+// Loads a shipped level with its trees from seed and rides it holding Up for steps fixed
+// steps; where the rider is then.
+Vec3 RideHoldingUp(const char* level, unsigned seed, int steps)
+{
+    std::string path = std::string("Data/Levels/") + level;
+    std::ifstream in(std::string(SKELVARN_DATA_DIR) + "/Levels/" + level);
+    std::stringstream text;
+    text << in.rdbuf();
+    TestFolder_WriteFile(path.c_str(), text.str());
+    testing::internal::CaptureStdout();
+    Game_LoadLevel(path.c_str(), 0);
+    testing::internal::GetCapturedStdout();
+    Game_SpawnTreesSeeded(4000, seed);
+    for (int i = 0; i < steps; i++)
+    {
+        Input_UpdateActions();
+        if (i == 0)
+            Input_OnKey(SDLK_UP, 1);
+        g_Level->Update(1.0f / 60.0f);
+    }
+    Input_UpdateActions();
+    Input_OnKey(SDLK_UP, 0);
+    CEntity* rider = Game_FindRider(*g_Level);
+    return rider ? rider->position : Vec3{0, 0, 0};
+}
+
+TEST_F(GameGL, ALevelRidesAlikeWhateverRanBeforeIt)
+{
+    g_GameState = GS_Playing;
+    Vec3 first = RideHoldingUp("Level5.kvm", 1234, 6000);
+    RideHoldingUp("Level4.kvm", 1234, 12000);
+    Vec3 again = RideHoldingUp("Level5.kvm", 1234, 6000);
+    EXPECT_GT((first - Vec3{0, 1700, 0}).Length(), 100.0f) << "the rider rode";
+    EXPECT_EQ(first.x, again.x);
+    EXPECT_EQ(first.y, again.y);
+    EXPECT_EQ(first.z, again.z);
+}
+
+TEST_F(GameGL, ARiderBelowTheTerrainsBoxFailsTheLevelAtOnce)
+{
+    g_Font = new GLFont(1.0f);
+    SkelvarnGame game;
+    const struct { const char* name; float z; bool fails; } cases[] = {
+        {"on the slope", 575, false},  // the level's own start, on the ground
+        {"just below the box", -GAME_FALL_DEPTH + 20, false},  // the drawn rider sits a little below its body
+        {"fallen off", -GAME_FALL_DEPTH - 400, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string level = std::string(kLevel1) + "entity Rider Position=0.000000;1700.000000;" + std::to_string(c.z) + "\n";
+        LoadWithTrees(level, 0);
+        g_GameState = GS_Playing;
+        g_TimeLeft = 50;
+        g_TreesCut = 100;  // the quota is met: only the fall can fail the level
+        game.Update(0, 1.0f / 60.0f);
+        EXPECT_EQ(g_GameState, c.fails ? GS_LevelEnd : GS_Playing);
+        if (c.fails)
+            EXPECT_STREQ(Game_LevelEndOutcome(g_TimeLeft, g_TreesCut, g_LevelIndex).button, "Retry level");
+        else
+            EXPECT_LT(g_TimeLeft, 50.0f);
+    }
+    g_TreesCut = 0;
+    delete g_Font;
+    g_Font = nullptr;
+}
+
+// The eye a little over the drawn snow of the loaded level, looking down at it from
+// closer than two units.
+void LookAtTheSnowUpClose()
+{
+    float ground = 2000 - g_Level->Terrain->RayCast({{0, 0, 2000}, {0, 0, -1}}, 5000);
+    g_Camera.Position = {0, 0, ground + 1.5f};
+    g_Camera.Target = {0, 0.4f, ground};
+    g_Camera.Up = {0, 0, 1};
+    g_Camera.Fov = 60;
+    g_Camera.Aspect = (float)C_WINDOW_WIDTH / C_WINDOW_HEIGHT;
+    g_Camera.Near = 1;  // the ground within two units lies in the nearer half of the depth range
+    g_Camera.Far = 3000;
+    Cam_GetState(g_CamPrevState);
+    Cam_GetState(g_CamCurState);
+}
+
+TEST_F(GameGL, TheLoadingTextShowsOverGroundRightInFrontOfTheEye)
+{
+    LoadWithTrees(kLevel1, 0);
+    LookAtTheSnowUpClose();
+    g_Font = new GLFont(1.0f);
+    Game_DrawLoadingScreen();  // the test's window is not SDL's: the swap leaves the picture drawn
+    std::vector<u8> rgb((size_t)C_WINDOW_WIDTH * C_WINDOW_HEIGHT * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, C_WINDOW_WIDTH, C_WINDOW_HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    // The text's black shadow: nothing else of the white snow up close is that dark.
+    size_t dark = 0;
+    for (size_t i = 0; i < rgb.size(); i += 3)
+        dark += rgb[i] < 150 && rgb[i + 1] < 150 && rgb[i + 2] < 150;
+    EXPECT_GT(dark, 300u) << "the loading text is hidden";
+    delete g_Font;
+    g_Font = nullptr;
+}
+
+TEST_F(GameGL, TheOverlayLiesOverGroundRightInFrontOfTheEye)
+{
+    LoadWithTrees(kLevel1, 0);
+    LookAtTheSnowUpClose();
+    // An overlay of opaque green over the whole window.
+    g_Level->OverlayTarget.Begin();
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(0.2f, 0.3f, 0.4f, 1);
+    g_Level->OverlayTarget.End();
+    g_GameState = GS_Playing;
+    SkelvarnGame game;
+    game.Render(0);
+    std::vector<u8> rgb((size_t)C_WINDOW_WIDTH * C_WINDOW_HEIGHT * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, C_WINDOW_WIDTH, C_WINDOW_HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    size_t other = 0;
+    for (size_t i = 0; i < rgb.size(); i += 3)
+        other += !(rgb[i] == 0 && rgb[i + 1] == 255 && rgb[i + 2] == 0);
+    EXPECT_EQ(other, 0u) << "pixels where the scene hides the overlay";
+}
+
+// Inside all six planes of a frustum.
+bool InFrustum(const Plane planes[6], const Vec3& p)
+{
+    for (int i = 0; i < 6; i++)
+        if (Vec3_Dot(planes[i].n, p) >= planes[i].d)
+            return false;
+    return true;
+}
+
+TEST_F(GameGL, TheTitleShowsTreesOfTheValleyAndTheWholeIntroLogo)
+{
+    std::ifstream in(std::string(SKELVARN_DATA_DIR) + "/Levels/Menu.kvm");
+    std::stringstream text;
+    text << in.rdbuf();
+    LoadWithTrees(text.str(), 0);
+    g_Level->Update(1.0f / 60.0f);  // the menu camera takes the view
+    Plane planes[6];
+    Cam_BuildFrustum(planes);
+    int shown = 0;
+    for (u32 i = 0; i < g_Level->UpdateList.Size(); i++)
+    {
+        CEntity* e = g_Level->UpdateList[i];
+        if (strcmp(e->type->name, "StaticMesh") != 0)
+            continue;
+        const AABB& box = ((CMeshEntity*)e)->client.WorldBox;
+        bool near = AABB_DistanceVector(g_Camera.Position, box).Length() < CLIENT_DRAW_DISTANCE;
+        shown += near && InFrustum(planes, (box.min + box.max) * 0.5f);
+    }
+    EXPECT_GE(shown, 3) << "trees drawn in the title's view";
+    // The intro logo at rest, as the intro draws it.
+    GFontVertex logo[4];
+    Draw_BuildBillboard(logo, {-300, -600, 320}, 350, 0, 2.0f);
+    for (const GFontVertex& v : logo)
+        EXPECT_TRUE(InFrustum(planes, {v.x, v.y, v.z})) << v.x << " " << v.y << " " << v.z;
+}
+
+// One game step with the mouse at (x, y) and the left button as given.
+void StepWithMouse(SkelvarnGame& game, float x, float y, int left)
+{
+    g_PrevMouseX = g_MouseX;
+    g_PrevMouseY = g_MouseY;
+    g_PrevMouseLeft = g_MouseLeft;
+    g_MouseX = x;
+    g_MouseY = y;
+    g_MouseLeft = (u8)left;
+    game.Update(0, 1.0f / 60.0f);
+}
+
+TEST_F(GameGL, PauseFreezesTheRideAndItsBlendButNotTheClock)
+{
+    std::string level = std::string(kLevel1) + "entity Rider Position=0.000000;1700.000000;600.000000\n";
+    LoadWithTrees(level, 0);
+    g_Font = new GLFont(1.0f);
+    SkelvarnGame game;
+    g_GameState = GS_Playing;
+    g_TimeLeft = 50;
+    for (int i = 0; i < 5; i++)
+        game.Update(0, 1.0f / 60.0f);
+    CEntity* rider = Game_FindRider(*g_Level);
+    ASSERT_NE(rider, nullptr);
+    g_Paused = 1;
+    Vec3 at = rider->position;
+    SCameraState prev = g_CamPrevState, cur = g_CamCurState;
+    for (int i = 0; i < 30; i++)
+        game.Update(0, 1.0f / 60.0f);
+    EXPECT_EQ(rider->position.x, at.x);
+    EXPECT_EQ(rider->position.y, at.y);
+    EXPECT_EQ(rider->position.z, at.z) << "the rider falls while paused";
+    EXPECT_NEAR(g_TimeLeft, 50 - 35 / 60.0f, 1e-3f) << "the clock runs on";
+    // The paused frame shows the last step unblended: the camera at the previous state.
+    ASSERT_NE(prev.Position.z, cur.Position.z);
+    g_CamPrevState = prev;
+    g_CamCurState = cur;
+    game.Render(0.7f);
+    EXPECT_EQ(g_Camera.Position.z, prev.Position.z);
+    g_Paused = 0;
+    game.Render(0.7f);
+    EXPECT_NEAR(g_Camera.Position.z, prev.Position.z + (cur.Position.z - prev.Position.z) * 0.7f, 1e-3f);
+    // Unpaused, the ride goes on.
+    for (int i = 0; i < 5; i++)
+        game.Update(0, 1.0f / 60.0f);
+    EXPECT_NE(rider->position.z, at.z);
+    delete g_Font;
+    g_Font = nullptr;
+}
+
+TEST_F(GameGL, BackToMenuFromThePauseEndsThePause)
+{
+    TestFolder_WriteFile("Data/Levels/Menu.kvm", kLevel1);  // the menu level it goes back to
+    std::string level = std::string(kLevel1) + "entity Rider Position=0.000000;1700.000000;600.000000\n";
+    LoadWithTrees(level, 0);
+    g_Font = new GLFont(1.0f);
+    SkelvarnGame game;
+    g_GameState = GS_Playing;
+    g_TimeLeft = 50;
+    g_Paused = 1;
+    // "Back to menu": the lower button, 341 x 72 at (341, 432).
+    StepWithMouse(game, 500, 470, 0);
+    StepWithMouse(game, 500, 470, 1);
+    StepWithMouse(game, 500, 470, 0);
+    EXPECT_EQ(g_GameState, GS_TitleMenu);
+    EXPECT_EQ(g_Paused, 0);
+    EXPECT_EQ(Game_FindRider(*g_Level), nullptr) << "the menu level is loaded";
+    StepWithMouse(game, 0, 0, 0);
+    delete g_Font;
+    g_Font = nullptr;
+}
+
+TEST_F(GameGL, TheOverlayHoldsPremultipliedColourAndIsLaidOverAsSuch)
+{
+    LoadWithTrees(kLevel1, 0);
+    LookAtTheSnowUpClose();
+    g_GameState = GS_Playing;
+    SkelvarnGame game;
+    // The frame under an overlay of colour c (premultiplied, as the screens leave it).
+    auto frame = [&](float r, float a) {
+        g_Level->OverlayTarget.Begin();
+        glClearColor(r, 0, 0, a);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(0.2f, 0.3f, 0.4f, 1);
+        g_Level->OverlayTarget.End();
+        game.Render(0);
+        std::vector<u8> rgb((size_t)C_WINDOW_WIDTH * C_WINDOW_HEIGHT * 3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, C_WINDOW_WIDTH, C_WINDOW_HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+        return rgb;
+    };
+    std::vector<u8> scene = frame(0, 0);
+    std::vector<u8> half = frame(0.5f, 0.5f);  // red at half coverage
+    int worst = 0;
+    for (size_t i = 0; i < scene.size(); i += 3 * 97)
+    {
+        int want = std::min(255, (int)lroundf(127.5f + scene[i] * 0.5f));  // c + (1 - a) x scene
+        worst = std::max(worst, abs(half[i] - want));
+        worst = std::max(worst, abs(half[i + 1] - (int)lroundf(scene[i + 1] * 0.5f)));
+    }
+    EXPECT_LE(worst, 3);
 }
 
 TEST_F(GameGL, AStepInEveryScreenLeavesNoTargetBound)

@@ -8,6 +8,7 @@
 #include "tests/gl/LevelScene.h"
 
 #include <GL/glew.h>
+#include <vector>
 
 namespace {
 
@@ -132,6 +133,36 @@ TEST_F(RenderQueueGL, OneMeshPartIsSetUpOnceAndDrawnPerClient)
     EXPECT_EQ(g_Queue.worldUploads, 3);
     EXPECT_EQ(trees[0].shaderParams + trees[1].shaderParams + trees[2].shaderParams, 1);
     RemoveClients();  // the clients leave with the test body
+    delete level;
+    level = g_Level = nullptr;
+}
+
+// Records the blend each pose is computed with.
+struct SPoseClient : SMeshClient
+{
+    std::vector<float> poses;
+    void UpdatePose() override
+    {
+        poses.push_back(Blend);
+        SMeshClient::UpdatePose();
+    }
+};
+
+TEST_F(RenderQueueGL, EachQueuedClientTakesTheFramesBlendAndPoses)
+{
+    SPoseClient moving;
+    AddRock({0, 0, 0}, {1, 1, 1}, &moving);
+    moving.Blend = 1;
+    for (float alpha : {0.25f, 0.8f})
+    {
+        CLevel::CollectRenderOps(level, 0, alpha, 0, 0);
+        ASSERT_EQ(level->Queues[0].Entries.Size(), 1u);
+        EXPECT_EQ(moving.Blend, alpha);
+        ASSERT_FALSE(moving.poses.empty()) << "the pose (the rider's lean and swing) is never computed";
+        EXPECT_EQ(moving.poses.back(), alpha) << "posed before its blend was set";
+    }
+    EXPECT_EQ(moving.poses.size(), 2u);
+    RemoveClients();
     delete level;
     level = g_Level = nullptr;
 }

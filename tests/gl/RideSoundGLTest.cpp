@@ -132,6 +132,11 @@ protected:
         fprintf(log, "rider %lld %lld\n", from, Ride_Clock());
         g_Level->UpdateList.Insert(g_Level->UpdateList.Size(), rider);
         g_Level->Entities.Insert(g_Level->Entities.Size(), rider);
+        // The snow hit, which sounds at the rider on every new contact, is not matched here:
+        // a silent group of its own keeps it from masking the slide in the recording.
+        g_SoundSystem.GroupGain[SOUND_GROUP_COUNT - 1] = 0;
+        rider->sounds[RiderSound_SnowHit].GroupMask = 1u << (SOUND_GROUP_COUNT - 1);
+        g_SoundSystem.ApplyGain(&rider->sounds[RiderSound_SnowHit]);
 
         timespec start;
         clock_gettime(CLOCK_MONOTONIC, &start);

@@ -1,5 +1,6 @@
 // The rider, the tree and the menu camera in a level with a flat ground body.
 #include "core/InputAction.h"
+#include "core/Matrix.h"
 #include "game/GameState.h"
 #include "game/MenuCam.h"
 #include "game/Rider.h"
@@ -7,9 +8,12 @@
 #include "render/Camera.h"
 #include "render/GameMesh.h"
 #include "tests/gl/LevelFixture.h"
+#include "sound/Sound.h"
 #include "world/Physics.h"
 
+#include <AL/al.h>
 #include <cmath>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -59,14 +63,14 @@ protected:
         LevelGLTest::TearDown();
     }
     // A rider standing on a flat static ground at z 0.
-    void MakeRider()
+    void MakeRider(const char* position = "0;0;60")
     {
         btStaticPlaneShape* plane = new btStaticPlaneShape(btVector3(0, 0, 1), 0);
         btRigidBody::btRigidBodyConstructionInfo info(0, new btDefaultMotionState(), plane);
         ground = new btRigidBody(info);
         g_PhyWorld->addRigidBody(ground);
         GPropertyMap props;
-        props[GString("Position")] = "0;0;60";
+        props[GString("Position")] = position;
         rider = (CRider*)CreateEntity("Rider", props);
         ASSERT_NE(rider, nullptr);
         Append(rider);
@@ -275,6 +279,136 @@ TEST_F(RiderGL, TheCountRisesInTheStepOfTheCut)
     }
     EXPECT_EQ(g_TreesCut, 1u);
     EXPECT_EQ(tree->cut, 1);
+}
+
+TEST_F(RiderGL, TheSnowHitSoundsWhereTheRiderLands)
+{
+    ASSERT_EQ(g_SoundSystem.Init(), 1) << "OpenAL's null output";
+    ASSERT_EQ(symlink(SKELVARN_DATA_DIR "/Sounds", "Data/Sounds"), 0);
+    ASSERT_EQ(symlink(SKELVARN_DATA_DIR "/Music", "Data/Music"), 0);
+    MakeRider("1500;-900;40");
+    for (int i = 0; i < 90; i++)
+        Step();
+    const CSoundEmitter& hit = rider->sounds[RiderSound_SnowHit];
+    EXPECT_GT(hit.Gain, 0.0f) << "the landing made a contact";
+    float x, y, z;
+    alGetSource3f(hit.Source, AL_POSITION, &x, &y, &z);
+    EXPECT_TRUE(Near3({x, y, z}, rider->client.Position, 30.0f));
+    delete g_Level;  // the rider's emitters go before the sound system
+    g_Level = nullptr;
+    g_SoundSystem.Shutdown();
+}
+
+namespace
+{
+Vec3 V(const btVector3& v)
+{
+    return {v.x(), v.y(), v.z()};
+}
+}  // namespace
+
+TEST_F(RiderGL, GravityIsTheLevelsInPhysicsUnitsAlongItsFrame)
+{
+    MakeRider();
+    g_Level->Settings.Gravity_Strength = 12;
+    Step();
+    EXPECT_TRUE(Near3(V(rider->rigidBody->getGravity()), {0, 0, -12 * 0.02f}, 1e-6f));
+    g_Level->Settings.Gravity_Pitch = C_PI - 0.5f;  // leaning towards +x
+    Step();
+    EXPECT_TRUE(Near3(V(rider->rigidBody->getGravity()), {0.24f * sinf(0.5f), 0, -0.24f * cosf(0.5f)}, 1e-5f));
+}
+
+// A rider in the air without gravity, sliding along +x: only the keys and the rider's own
+// rules change its motion.
+class RiderInTheAir : public RiderGL
+{
+protected:
+    void SetUp() override
+    {
+        RiderGL::SetUp();
+        MakeRider();
+        g_PhyWorld->removeRigidBody(ground);
+        g_Level->Settings.Gravity_Strength = 0;
+        Step();
+    }
+    void Launch(const btVector3& v)
+    {
+        rider->rigidBody->setLinearVelocity(v);
+        rider->rigidBody->setAngularVelocity(btVector3(0, 0, 0));
+    }
+};
+
+TEST_F(RiderInTheAir, TheBrakeDampsByTheBodysDampingOver8Steps)
+{
+    Launch(btVector3(5, 0, 0));
+    Step();
+    float plain = rider->rigidBody->getLinearVelocity().length();
+    Launch(btVector3(5, 0, 0));
+    Step({{274, 1}});
+    float braked = rider->rigidBody->getLinearVelocity().length();
+    // applyDamping(8 dt) with the linear damping 0.2: (1 - 0.2)^(8 / 60).
+    EXPECT_NEAR(braked / plain, powf(0.8f, 8.0f / 60.0f), 1e-4f);
+    Step({{274, 0}});
+}
+
+TEST_F(RiderInTheAir, TheVelocityTurnsAFiftiethTowardsTheFacing)
+{
+    Launch(btVector3(5, 0, 0));
+    Step();
+    Vec3 f = Turned({0, -1, 0});
+    Vec3 v = V(rider->rigidBody->getLinearVelocity());
+    // From n = (1, 0, 0): n + (f - n) x 0.02, scaled by the speed.
+    Vec3 want = Vec3_Normalized(Vec3{1, 0, 0} + (f - Vec3{1, 0, 0}) * 0.02f);
+    EXPECT_TRUE(Near3(Vec3_Normalized(v), want, 2e-4f));
+    EXPECT_LT(v.y, -0.05f);
+}
+
+TEST_F(RiderInTheAir, ATiltedRiderGetsATurningCoupleBackUpright)
+{
+    btTransform t = rider->rigidBody->getCenterOfMassTransform();
+    t.setRotation(btQuaternion(btVector3(1, 0, 0), 0.5f));
+    rider->rigidBody->setCenterOfMassTransform(t);
+    Launch(btVector3(0, 0, 0));
+    Step();
+    Vec3 U = {0, 0, 1};
+    Vec4 u4 = Mat4_TransformVec4(Mat4_FromQuat(rider->client.Rotation), {0, 0, 1, 1});
+    Vec3 u = {u4.x, u4.y, u4.z};
+    Vec3 F = (U - u) * 10.0f;
+    EXPECT_TRUE(Near3(Force(), {0, 0, 0}, 1e-4f)) << "a pure couple";
+    EXPECT_TRUE(Near3(V(rider->rigidBody->getTotalTorque()), Vec3_Cross(u, F), 1e-4f));
+    EXPECT_GT(Vec3_Cross(u, F).Length(), 1.0f);
+    // It turns the rider's up back towards the level's.
+    float before = Vec3_Dot(u, U);
+    for (int i = 0; i < 20; i++)
+        Step();
+    u4 = Mat4_TransformVec4(Mat4_FromQuat(rider->client.Rotation), {0, 0, 1, 1});
+    EXPECT_GT(u4.z, before);
+}
+
+TEST_F(RiderInTheAir, TheChaseCameraSwingsTowardsTheRidersMotion)
+{
+    Launch(btVector3(5, 0, 0));
+    rider->cameraOffset = {0, 0, 0};
+    Step();
+    // From an offset of 0, one step moves it 5 dt of the way to 15 k, k = normalize(f + 3 v).
+    Vec3 f = Turned({0, -1, 0});
+    Vec3 v = V(rider->rigidBody->getLinearVelocity());
+    Vec3 k = Vec3_Normalized(f + v * 3.0f);
+    EXPECT_TRUE(Near3(rider->cameraOffset, k * (15.0f * 5.0f / 60.0f), 1e-4f));
+    EXPECT_GT(k.x, 0.9f) << "the motion along +x leads";
+}
+
+TEST_F(RiderGL, TheChaseCameraSettlesBehindAndAboveARiderAtRest)
+{
+    MakeFrozenRider();
+    for (int i = 0; i < 400; i++)
+        Step();
+    // At rest k is the facing (0, -1, 0); the offset settles at 15 k and h at 8:
+    // eye = pos + (0, 8, 12) - (0, -15, -8), target = eye + (0, -15, 0) - (0, 1, 0).
+    Vec3 pos = rider->client.Position;
+    EXPECT_TRUE(Near3(g_Camera.Position, pos + Vec3{0, 23, 20}, 1e-3f));
+    EXPECT_TRUE(Near3(g_Camera.Target, pos + Vec3{0, 7, 20}, 1e-3f));
+    EXPECT_TRUE(Near3(g_Camera.Up, {0, 0, 1}, 1e-6f));
 }
 
 TEST_F(RiderGL, NoKeyActsInLevelEnd)

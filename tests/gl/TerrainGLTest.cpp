@@ -4,6 +4,7 @@
 #include "render/Camera.h"
 #include "render/GameShader.h"
 #include "tests/gl/GLWindow.h"
+#include "render/Texture.h"
 #include "world/GameTerrain.h"
 #include "world/Physics.h"
 
@@ -152,6 +153,46 @@ TEST_P(ShippedTerrain, LoadsAndDrawsAsSnowFromItsStart)
             EXPECT_TRUE(ilSave(IL_PNG, path.c_str())) << path;
             ilDeleteImages(1, &image);
         }
+}
+
+TEST_P(ShippedTerrain, UnloadGivesBackItsDetailTexturesAndNormalMap)
+{
+    u32 details[4] = {terrain.DetailMap, terrain.DetailMapN, terrain.DetailMap2, terrain.DetailMap2N};
+    u32 normalMap = terrain.NormalMap;
+    for (u32 id : details)
+        ASSERT_NE(g_TexById.Find(id), nullptr);
+    terrain.Unload();
+    for (u32 id : details)
+    {
+        EXPECT_EQ(g_TexById.Find(id), nullptr) << "texture " << id << " is still held";
+        EXPECT_FALSE(glIsTexture(id));
+    }
+    EXPECT_FALSE(glIsTexture(normalMap));
+    EXPECT_EQ(terrain.DetailMap + terrain.DetailMapN + terrain.DetailMap2 + terrain.DetailMap2N + terrain.NormalMap, 0u);
+}
+
+TEST_P(ShippedTerrain, TheBrushFootprintDrawsRedLinesWhateverProgramWasCurrent)
+{
+    if (!GetParam().run)
+        return;
+    DrawFromStart();
+    Vec3 target = GetParam().target;
+    target.z = terrain.GetHeight(target.x, target.y);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    terrain.BindDrawState(false, false);  // the last draw left the terrain's program current
+    terrain.DrawBrushFootprint(target, 150, 1, 0);
+    glUseProgram(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    Tex_DisableUnits();
+    glActiveTexture(GL_TEXTURE0);
+    std::vector<u8> pixels(1024 * 576 * 4);
+    glReadPixels(0, 0, 1024, 576, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    u32 red = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        red += pixels[i] > 150 && pixels[i + 1] < 20 && pixels[i + 2] < 20;
+    EXPECT_GT(red, 500u) << "the footprint's weight-coloured lines";
 }
 
 TEST_P(ShippedTerrain, RunIsRideableWithBanksAndAFlatRunOut)

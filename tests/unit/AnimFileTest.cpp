@@ -30,13 +30,6 @@ const GAnimTrack& Track(const GAnimation& anim, const char* bone)
     return hit->value;
 }
 
-// The cubic spherical Bezier through four control points, computed by hand.
-Quat Bezier(const Quat& p0, const Quat& p1, const Quat& p2, const Quat& p3, float s)
-{
-    Quat a = Quat_Slerp(p0, p1, s), b = Quat_Slerp(p1, p2, s), c = Quat_Slerp(p2, p3, s);
-    return Quat_Slerp(Quat_Slerp(a, b, s), Quat_Slerp(b, c, s), s);
-}
-
 TEST(AnimTime, WrapAndClamp)
 {
     EXPECT_FLOAT_EQ(Anim_WrapTime(4.5f, 2.0f), 0.5f);
@@ -243,7 +236,9 @@ TEST(AnimFile, DamagedFieldsRefused)
     for (EAnimFileStatus x : all)
         for (EAnimFileStatus y : all)
             if (x != y)
+            {
                 EXPECT_STRNE(Anim_FileStatusText(x), Anim_FileStatusText(y)) << x << " " << y;
+            }
 }
 
 TEST(AnimFile, WeightPath)

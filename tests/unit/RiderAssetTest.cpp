@@ -257,7 +257,9 @@ TEST_F(RiderAsset, SkeletonShape)
             ASSERT_LT(s.Bones[k], n) << i;
             moved[s.Bones[k]]++;
             if (k > 0)
+            {
                 EXPECT_EQ(mesh.Bones[s.Bones[0]].Parent, &mesh.Bones[s.Bones[k]]) << "vertex " << i;
+            }
         }
     }
     for (u32 b = 0; b < n; b++)

@@ -141,16 +141,24 @@ TEST_F(TerrainShape, AWholeBoxOffersEveryCellInRowOrder)
     EXPECT_EQ(t[2].part, 1);
     EXPECT_EQ(t[8].part, 0);
     EXPECT_EQ(t[8].index, 1);
-    // Cell (1, 2): (x, y+1), (x, y), (x+1, y+1), then (x+1, y), (x+1, y+1), (x, y).
-    const STriangle* cell = &t[2 * (2 * 4 + 1)];
-    ASSERT_EQ(cell[0].part, 1);
-    ASSERT_EQ(cell[0].index, 2);
-    const int corners[6][2] = {{1, 3}, {1, 2}, {2, 3}, {2, 2}, {2, 3}, {1, 2}};
-    for (int i = 0; i < 6; i++)
+    // The drawn fans split the cells along alternating diagonals. Cell (1, 1), x + y even:
+    // (x, y+1), (x, y), (x+1, y+1), then (x+1, y), (x+1, y+1), (x, y). Cell (1, 2), x + y odd:
+    // (x, y+1), (x, y), (x+1, y), then (x+1, y), (x+1, y+1), (x, y+1).
+    const struct { int x, y, corners[6][2]; } cells[] = {
+        {1, 1, {{1, 2}, {1, 1}, {2, 2}, {2, 1}, {2, 2}, {1, 1}}},
+        {1, 2, {{1, 3}, {1, 2}, {2, 2}, {2, 2}, {2, 3}, {1, 3}}},
+    };
+    for (const auto& c : cells)
     {
-        btVector3 expected;
-        shape.getVertex(corners[i][0], corners[i][1], expected);
-        ExpectVec(cell[i / 3].v[i % 3], expected.x(), expected.y(), expected.z(), 0);
+        const STriangle* cell = &t[2 * (c.y * 4 + c.x)];
+        ASSERT_EQ(cell[0].part, c.x);
+        ASSERT_EQ(cell[0].index, c.y);
+        for (int i = 0; i < 6; i++)
+        {
+            btVector3 expected;
+            shape.getVertex(c.corners[i][0], c.corners[i][1], expected);
+            ExpectVec(cell[i / 3].v[i % 3], expected.x(), expected.y(), expected.z(), 0);
+        }
     }
 }
 
@@ -193,13 +201,16 @@ protected:
         for (int y = 0; y < 5; y++)
             heights[y * 5 + 2] = 0.5f;
     }
-    // The cell's triangles as the shape offers them: 0 is (x, y+1), (x, y),
-    // (x+1, y+1); 1 is (x+1, y), (x+1, y+1), (x, y).
+    // The cell's triangles as the shape offers them: with x + y even 0 is (x, y+1), (x, y),
+    // (x+1, y+1) and 1 is (x+1, y), (x+1, y+1), (x, y); with x + y odd 0 is (x, y+1), (x, y),
+    // (x+1, y) and 1 is (x+1, y), (x+1, y+1), (x, y+1).
     void Triangle(int x, int y, int which, btVector3* t)
     {
-        const int corners[2][3][2] = {{{0, 1}, {0, 0}, {1, 1}}, {{1, 0}, {1, 1}, {0, 0}}};
+        const int corners[2][2][3][2] = {{{{0, 1}, {0, 0}, {1, 1}}, {{1, 0}, {1, 1}, {0, 0}}},
+                                         {{{0, 1}, {0, 0}, {1, 0}}, {{1, 0}, {1, 1}, {0, 1}}}};
+        int odd = (x + y) & 1;
         for (int i = 0; i < 3; i++)
-            shape.getVertex(x + corners[which][i][0], y + corners[which][i][1], t[i]);
+            shape.getVertex(x + corners[odd][which][i][0], y + corners[odd][which][i][1], t[i]);
     }
 
     std::vector<float> heights;
@@ -220,13 +231,13 @@ TEST_F(TerrainEdges, ContactNormalsAtInnerEdgesTurnToTheSurfacesNormals)
         btVector3 normal, expected;
         bool turned;
     } cases[] = {
-        {"flat diagonal, slanted", 0, 1, 0, kEdge, 1, btVector3(-0.3f, 0.3f, 0.9f), btVector3(0, 0, 1), true},
-        {"flat diagonal, slanted along it", 0, 1, 0, kEdge, 1, btVector3(0.3f, 0.3f, 0.9f), btVector3(0, 0, 1), true},
-        {"flat diagonal, lying in the plane", 0, 1, 0, kEdge, 1, btVector3(-0.7f, 0.7f, 0), btVector3(0, 0, 1), true},
-        {"flat diagonal, from below", 0, 1, 0, kEdge, 1, btVector3(0, 0, -1), btVector3(0, 0, -1), false},
-        {"inner corner", 0, 1, 0, kCorner, 2, btVector3(0.3f, 0.3f, 0.9f), btVector3(0, 0, 1), true},
-        {"grid border", 0, 1, 0, kEdge, 0, btVector3(-0.5f, 0, 0.8f), btVector3(-0.5f, 0, 0.8f), false},
-        {"inside the face", 0, 1, 0, kCentre, 0, btVector3(0.5f, 0, 0.8f), btVector3(0.5f, 0, 0.8f), false},
+        {"flat diagonal, slanted", 0, 2, 0, kEdge, 1, btVector3(-0.3f, 0.3f, 0.9f), btVector3(0, 0, 1), true},
+        {"flat diagonal, slanted along it", 0, 2, 0, kEdge, 1, btVector3(0.3f, 0.3f, 0.9f), btVector3(0, 0, 1), true},
+        {"flat diagonal, lying in the plane", 0, 2, 0, kEdge, 1, btVector3(-0.7f, 0.7f, 0), btVector3(0, 0, 1), true},
+        {"flat diagonal, from below", 0, 2, 0, kEdge, 1, btVector3(0, 0, -1), btVector3(0, 0, -1), false},
+        {"inner corner", 0, 2, 0, kCorner, 2, btVector3(0.3f, 0.3f, 0.9f), btVector3(0, 0, 1), true},
+        {"grid border", 0, 2, 0, kEdge, 0, btVector3(-0.5f, 0, 0.8f), btVector3(-0.5f, 0, 0.8f), false},
+        {"inside the face", 0, 2, 0, kCentre, 0, btVector3(0.5f, 0, 0.8f), btVector3(0.5f, 0, 0.8f), false},
         {"ridge, within its fan", 1, 1, 1, kEdge, 0, btVector3(0, 0, 1), btVector3(0, 0, 1), false},
         {"ridge, beyond the far face", 1, 1, 1, kEdge, 0, btVector3(1, 0, 0.2f), btVector3(s, 0, 4 * s), true},
         {"ridge, behind its own face", 1, 1, 1, kEdge, 0, btVector3(-1, 0, 1), btVector3(-s, 0, 4 * s), true},
@@ -252,4 +263,24 @@ TEST_F(TerrainEdges, ContactNormalsAtInnerEdgesTurnToTheSurfacesNormals)
         EXPECT_EQ(shape.clampEdgeNormal(t, point, normal), c.turned);
         ExpectVec(normal, expected.x(), expected.y(), expected.z(), 1e-5f);
     }
+}
+
+TEST(TerrainEdgesAlternating, TheFaceAcrossACellSideIsTheOneItsCellIsSplitInto)
+{
+    // A 5 x 5 grid, spacing 4, flat but for a peak at sample (2, 2) of height 1. Cell (1, 1) is
+    // split from (1, 1) to (2, 2), cell (2, 1) from (3, 1) to (2, 2): across the side x = 2
+    // the face of (2, 1), (2, 2), (1, 1) is (2, 1), (2, 2), (3, 1), in the same plane, so a normal
+    // leaning over that side turns back to the face's own. The face (2, 1), (2, 2), (3, 2) of
+    // the other split would make the side a ridge that this normal lies within.
+    std::vector<float> heights(25, 0.0f);
+    heights[2 * 5 + 2] = 0.5f;
+    btCustomHeightfieldTerrainShape shape(5, 5, heights.data(), btVector3(10, 10, 2));
+    btVector3 t[3];
+    shape.getVertex(2, 1, t[0]);
+    shape.getVertex(2, 2, t[1]);
+    shape.getVertex(1, 1, t[2]);
+    btVector3 normal = btVector3(1, -1, 4).normalized();
+    EXPECT_TRUE(shape.clampEdgeNormal(t, (t[0] + t[1]) / 2, normal));
+    btVector3 face = btVector3(0, -1, 4).normalized();
+    ExpectVec(normal, face.x(), face.y(), face.z(), 1e-5f);
 }

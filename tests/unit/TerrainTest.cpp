@@ -4,8 +4,11 @@
 #include "tests/TestFolder.h"
 #include "tests/unit/MathExpect.h"
 #include "world/GameTerrain.h"
+#include "world/TerrainShape.h"
 
 #include <IL/il.h>
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 
@@ -89,33 +92,57 @@ TEST(TerrainRayCast, ThePartsCases)
     EXPECT_EQ(t.RayCast({{3.3f, -7.1f, 20}, {0.6f, 0, 0.8f}}, 5000), -1);
 }
 
-// The nearest hit of every cell's two triangles, hits behind the origin left out.
-float BruteForce(const CTerrain& t, const Ray& ray)
+// Every triangle the terrain draws at its finest level, as grid samples {x, y} x 3:
+// the level-0 pattern of each leaf, moved to the leaf's corner.
+std::vector<std::array<std::array<u32, 2>, 3>> DrawnTriangles(CTerrain& t)
+{
+    GArray<u32> indices;
+    t.BuildIndexPatterns(indices);
+    std::vector<std::array<std::array<u32, 2>, 3>> out;
+    u32 P = t.MinPartSize, nx = t.LeavesX();
+    for (u32 leaf = 0; leaf < t.leaves.Size(); leaf++)
+    {
+        u32 corner = (leaf / nx) * P * t.Width + (leaf % nx) * P;
+        for (u32 k = t.LodStart[0]; k + 2 < t.LodStart[0] + t.LodCount[0]; k += 3)
+        {
+            std::array<std::array<u32, 2>, 3> tri;
+            for (u32 i = 0; i < 3; i++)
+                tri[i] = {(corner + indices[k + i]) % t.Width, (corner + indices[k + i]) / t.Width};
+            out.push_back(tri);
+        }
+    }
+    return out;
+}
+
+// The nearest hit of every drawn triangle, hits behind the origin left out.
+float BruteForce(CTerrain& t, const Ray& ray)
 {
     float best = -1;
-    for (u32 y = 0; y + 1 < t.Height; y++)
-        for (u32 x = 0; x + 1 < t.Width; x++)
-        {
-            Vec3 a = t.GetVertexPos(x, y), b = t.GetVertexPos(x + 1, y), c = t.GetVertexPos(x + 1, y + 1),
-                 d = t.GetVertexPos(x, y + 1);
-            float hit;
-            for (int k = 0; k < 2; k++)
-                if ((k == 0 ? Ray_Triangle(a, b, c, ray, &hit) : Ray_Triangle(c, d, a, ray, &hit)) && hit >= 0 &&
-                    (best < 0 || hit < best))
-                    best = hit;
-        }
+    for (const auto& tri : DrawnTriangles(t))
+    {
+        // Drawn clockwise from above (GL's front faces); the ray test wants them the other way.
+        float hit;
+        if (Ray_Triangle(t.GetVertexPos(tri[0][0], tri[0][1]), t.GetVertexPos(tri[2][0], tri[2][1]),
+                         t.GetVertexPos(tri[1][0], tri[1][1]), ray, &hit) &&
+            hit >= 0 && (best < 0 || hit < best))
+            best = hit;
+    }
     return best;
 }
 
-TEST(TerrainRayCast, FindsTheFirstHitOfABruteForceTestOnRandomRays)
+TEST(TerrainRayCast, FindsTheFirstHitOfTheDrawnTrianglesOnRandomRays)
 {
+    for (u32 side : {17u, 33u})
+    {
+    SCOPED_TRACE(side);
     CTerrain t;
-    MakeTerrain(t, 33, {100, 100, 30}, Hills);
+    MakeTerrain(t, side, {100, 100, 30}, Hills);
     MathRandom random;
     int hits = 0;
     for (int n = 0; n < 400; n++)
     {
-        Ray ray = {{random.Uniform(-99, 93), random.Uniform(-99, 93), random.Uniform(5, 60)}, random.UnitVector()};
+        float last = t.GetVertexPos(side - 1, 0).x - 1;  // origins over the grid's cells
+        Ray ray = {{random.Uniform(-99, last), random.Uniform(-99, last), random.Uniform(5, 60)}, random.UnitVector()};
         if (ray.dir.z > 0)
             ray.dir.z = -ray.dir.z;
         float expect = BruteForce(t, ray);
@@ -127,6 +154,51 @@ TEST(TerrainRayCast, FindsTheFirstHitOfABruteForceTestOnRandomRays)
             EXPECT_NEAR(got, expect, 1e-3f) << n;
     }
     EXPECT_GT(hits, 200);
+    }
+}
+
+// Collects the shape's triangles as grid samples.
+struct SGridTriangles : btTriangleCallback
+{
+    btVector3 spacing, half;
+    std::vector<std::array<std::array<u32, 2>, 3>> triangles;
+    void processTriangle(btVector3* v, int, int) override
+    {
+        std::array<std::array<u32, 2>, 3> tri;
+        for (int i = 0; i < 3; i++)
+            tri[i] = {(u32)lroundf((v[i].x() + half.x()) / spacing.x()), (u32)lroundf((v[i].y() + half.y()) / spacing.y())};
+        triangles.push_back(tri);
+    }
+};
+
+// A triangle as the sorted set of its samples, whatever corner it starts at.
+std::set<std::array<std::array<u32, 2>, 3>> AsSet(std::vector<std::array<std::array<u32, 2>, 3>> list)
+{
+    std::set<std::array<std::array<u32, 2>, 3>> out;
+    for (auto& tri : list)
+    {
+        std::sort(tri.begin(), tri.end());
+        out.insert(tri);
+    }
+    return out;
+}
+
+TEST(TerrainCollision, TheShapeOffersExactlyTheTrianglesTheTerrainDraws)
+{
+    for (u32 side : {17u, 33u, 65u})
+    {
+        SCOPED_TRACE(side);
+        CTerrain t;
+        MakeTerrain(t, side, {40, 40, 4}, Hills);
+        btCustomHeightfieldTerrainShape shape((int)side, (int)side, t.heights.data, btVector3(40, 40, 4));
+        SGridTriangles got;
+        got.spacing = shape.getLocalScaling();
+        got.half = btVector3(40, 40, 0);
+        shape.processAllTriangles(&got, btVector3(-100, -100, -100), btVector3(100, 100, 100));
+        auto drawn = DrawnTriangles(t);
+        ASSERT_EQ(got.triangles.size(), drawn.size());
+        EXPECT_EQ(AsSet(got.triangles), AsSet(drawn));
+    }
 }
 
 TEST(TerrainLod, IndexPatternsHoldThePartsCountsInsideTheirLeaf)
@@ -159,6 +231,67 @@ TEST(TerrainLod, IndexPatternsHoldThePartsCountsInsideTheirLeaf)
         }
     EXPECT_EQ(indices[t.LodStart[4 * 16]], 0u);
     EXPECT_EQ(indices[t.LodStart[4 * 16] + 1], 258u * 16);
+}
+
+TEST(TerrainLod, EveryLevelBelowTheLastDrawsOnEveryAllowedSide)
+{
+    // Side, and the level that is the whole leaf as two triangles: log2 of the leaf size.
+    const struct { u32 side, twoTriangles; } sides[] = {{17, 0}, {33, 1}, {65, 2}, {129, 3}, {257, 4}};
+    for (const auto& c : sides)
+    {
+        SCOPED_TRACE(c.side);
+        CTerrain t;
+        MakeTerrain(t, c.side, {2000, 2000, 200}, Flat);
+        GArray<u32> indices;
+        t.BuildIndexPatterns(indices);
+        u32 P = (c.side - 1) / 16;
+        for (u32 l = 0; l < CTerrain::LOD_MAX; l++)
+            for (u32 m = 0; m < 16; m++)
+            {
+                u32 e = l * 16 + m;
+                ASSERT_GT(t.LodCount[e], 0u) << "level " << l << " mask " << m;
+                if (l < c.twoTriangles)
+                    continue;
+                // The coarsest pattern: (0, 0), (P, P), (P, 0) and (P, P), (0, 0), (0, P).
+                ASSERT_EQ(t.LodCount[e], 6u) << "level " << l;
+                const u32 expect[6] = {0, (c.side + 1) * P, P, (c.side + 1) * P, 0, c.side * P};
+                for (u32 k = 0; k < 6; k++)
+                    EXPECT_EQ(indices[t.LodStart[e] + k], expect[k]) << "level " << l;
+            }
+        for (u32 m = 0; m < 16; m++)
+            EXPECT_EQ(t.LodCount[CTerrain::LOD_MAX * 16 + m], 0u);  // beyond 1.25 x far: not drawn
+    }
+}
+
+TEST(TerrainDrawData, VerticesNormalsAndLeafCornersFollowTheGrid)
+{
+    // A 65 x 65 ramp rising 0.01 a column: leaves of 4 cells, 16 a row.
+    CTerrain t;
+    MakeTerrain(t, 65, {2000, 2000, 200}, [](u32 i, u32) { return 0.01f * (float)i; });
+    GArray<float> v;
+    t.BuildVertices(v);
+    ASSERT_EQ(v.Size(), 65u * 65u * 5u);
+    const float* at = &v[(5 * 65 + 64) * 5];  // column 64, row 5
+    EXPECT_FLOAT_EQ(at[0], 64.0f / 65 * 2 - 1);  // the drawn grid's spacing, 2 / Width
+    EXPECT_FLOAT_EQ(at[1], 5.0f / 65 * 2 - 1);
+    EXPECT_FLOAT_EQ(at[2], 0.64f);
+    EXPECT_FLOAT_EQ(at[3], 1.0f);
+    EXPECT_FLOAT_EQ(at[4], 5.0f / 64);
+
+    // Normal of a cell: normalise(-65 x 0.02, 0, 4) = (-0.3090, 0, 0.9511), packed as n / 2 + 1/2.
+    GArray<u32> pixels;
+    t.BuildNormalPixels(pixels);
+    ASSERT_EQ(pixels.Size(), 64u * 64u);
+    u32 p = pixels[3 * 64 + 7];
+    EXPECT_NEAR((int)(p & 0xFF), 88, 1);          // x leans down the ramp
+    EXPECT_NEAR((int)((p >> 8) & 0xFF), 127, 1);  // no slope in y
+    EXPECT_NEAR((int)((p >> 16) & 0xFF), 249, 1);
+    EXPECT_EQ(p >> 24, 255u);
+
+    // Leaf (column a, row e) starts at sample (4a, 4e).
+    const struct { u32 leaf, column, row; } leaves[] = {{0, 0, 0}, {2, 8, 0}, {16, 0, 4}, {17, 4, 4}, {255, 60, 60}};
+    for (const auto& c : leaves)
+        EXPECT_EQ(t.LeafCornerVertex(c.leaf), c.row * 65 + c.column) << c.leaf;
 }
 
 // The vertices of pattern entry that lie on the leaf edge where coordinate axis (0 x, 1 y) equals at.
@@ -331,6 +464,28 @@ TEST(TerrainBrush, ThePartsCases)
     s.BrushFlatten(s.GetVertexPos(10, 10), 10, 0, 1, 0);
     EXPECT_NEAR(s.heights[8 * 33 + 8], s.heights[11 * 33 + 11], 1e-5f);
     EXPECT_NEAR(s.heights[8 * 33 + 11], s.heights[11 * 33 + 8], 1e-5f);
+}
+
+TEST(TerrainBrush, FlattenOvershootStaysWithinTheHeightmapsRange)
+{
+    // The editor's strength reaches -100 and +100: a blend that far past the mean stays in 0..1.
+    for (float strength : {-100.0f, 100.0f})
+    {
+        SCOPED_TRACE(strength);
+        CTerrain t;
+        MakeTerrain(t, 33, {100, 100, 10}, Hills);
+        for (int i = 0; i < 50; i++)
+            t.BrushFlatten(t.GetVertexPos(16, 16), 30, 1, strength, 0);
+        float lo = 1, hi = 0;
+        for (u32 k = 0; k < t.heights.Size(); k++)
+        {
+            lo = std::min(lo, t.heights[k]);
+            hi = std::max(hi, t.heights[k]);
+        }
+        EXPECT_GE(lo, 0.0f);
+        EXPECT_LE(hi, 1.0f);
+        EXPECT_TRUE(lo == 0.0f || hi == 1.0f) << "the overshoot reached an end of the range";
+    }
 }
 
 TEST(TerrainBrush, LastRowAndColumnAreNeverTouched)
