@@ -109,9 +109,9 @@ void Line(Image& image, float x0, float y0, float x1, float y1, float r0, float 
 // trunk; its ragged rim reaches the top row. Card space: x across (-kAspect..kAspect), y along
 // the card (0 at its inner edge, 2 at the tip), so the fan is round on the card as the tree
 // description sizes it (half width = kAspect x half length).
-const float kAspect = 1.57f;
+const float kAspect = 1.42f;
 const float kApex = 0.8f;        // the fan's apex below the inner edge
-const float kFanAngle = 0.6f;    // half the fan's opening, radians
+const float kFanAngle = 0.53f;   // half the fan's opening, radians
 const float kFanRadius = 2.75f;  // from the apex to the rim
 
 float PixelX(float x) { return kNeedleSize * 0.5f * (1.0f + x / kAspect); }
