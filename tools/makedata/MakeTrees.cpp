@@ -109,10 +109,10 @@ void Line(Image& image, float x0, float y0, float x1, float y1, float r0, float 
 // trunk; its ragged rim reaches the top row. Card space: x across (-kAspect..kAspect), y along
 // the card (0 at its inner edge, 2 at the tip), so the fan is round on the card as the tree
 // description sizes it (half width = kAspect x half length).
-const float kAspect = 1.42f;
-const float kApex = 0.8f;        // the fan's apex below the inner edge
+const float kAspect = 1.49f;
+const float kApex = 1.04f;       // the fan's apex below the inner edge
 const float kFanAngle = 0.53f;   // half the fan's opening, radians
-const float kFanRadius = 2.75f;  // from the apex to the rim
+const float kFanRadius = 2.95f;  // from the apex to the rim
 
 float PixelX(float x) { return kNeedleSize * 0.5f * (1.0f + x / kAspect); }
 float PixelY(float y) { return kNeedleSize * (1.0f - y * 0.5f); }
@@ -185,7 +185,7 @@ Image Needles()
         }
     int n = 0;
     for (int side = -1; side <= 1; side += 2)
-        for (float along = -0.6f + (side > 0 ? 0.07f : 0.0f); along < 1.9f; along += 0.11f, n++)
+        for (float along = -0.8f + (side > 0 ? 0.07f : 0.0f); along < 1.9f; along += 0.11f, n++)
         {
             float spread = (0.75f + 0.25f * MD_Hash(n, side, 1)) * side;  // from the main twig
             float dx = sinf(spread), dy = cosf(spread);
