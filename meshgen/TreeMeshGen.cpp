@@ -11,10 +11,10 @@ static const s32 kBranchChain = 1;  // SRepeatEntry::BranchRep of a branch chain
 static const s32 kRepeatBlock = 0;  // SRepeatEntry::BranchRep of a repeat block
 static const int kMaxLoops = 10000;        // passes of one repeat, branch or leaf loop
 static const u32 kMaxSubdivisions = 1024;  // points or steps of one tube
-// The whole work of one generation, over 50 times what the game's pine needs (1,429
-// statements, 14,197 vertices and 18,828 indices built, 8,624 position pairs): a
-// description past them is refused before its loops or geometry run for minutes or
-// take gigabytes.
+// The whole work of one generation, over 50 times what the heaviest pine the game has
+// shipped needed (1,429 statements, 14,197 vertices and 18,828 indices built, 8,624
+// position pairs; today's needs a tenth of that): a description past them is refused
+// before its loops or geometry run for minutes or take gigabytes.
 static const u64 kMaxStatements = 100000;  // statements run, every pass of a loop counted
 static const u64 kMaxVertices = 750000;    // vertices built by both builders together
 static const u64 kMaxIndices = 1000000;    // indices built by both builders together

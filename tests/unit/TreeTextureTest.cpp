@@ -76,8 +76,8 @@ TEST(TreeTextures, NeedlesAreCutOut)
 {
     Rgba needles;
     ASSERT_TRUE(Load("Textures/Trees/PineNeedles.png", needles));
-    ASSERT_EQ(needles.width, 256);
-    ASSERT_EQ(needles.height, 256);
+    ASSERT_EQ(needles.width, 512);
+    ASSERT_EQ(needles.height, 512);
     size_t clear = 0, solid = 0;
     for (size_t i = 3; i < needles.pixels.size(); i += 4)
     {
@@ -88,7 +88,25 @@ TEST(TreeTextures, NeedlesAreCutOut)
     size_t all = needles.pixels.size() / 4;
     EXPECT_GT(clear, all / 5);
     EXPECT_GT(solid, all / 5);
-    // Needles are green where they stand.
-    const unsigned char* twig = needles.At(128, 200);
+    // The main twig runs up the middle from the trunk end (the bottom row); the needles
+    // are green there, the wood is brown.
+    const unsigned char* twig = needles.At(256, 400);
     EXPECT_EQ(twig[3], 255);
+    EXPECT_GT(twig[0], twig[1]) << "wood";
+    size_t green = 0;
+    for (size_t i = 0; i < needles.pixels.size(); i += 4)
+        green += needles.pixels[i + 3] && needles.pixels[i + 1] > needles.pixels[i];
+    EXPECT_GT(green, solid * 3 / 4) << "needles are green";
+    // Blue is the snow lying on the needles, never on a cut-out texel.
+    size_t snowy = 0;
+    for (size_t i = 0; i < needles.pixels.size(); i += 4)
+    {
+        if (needles.pixels[i + 2] > 128)
+        {
+            ASSERT_EQ(needles.pixels[i + 3], 255) << "pixel " << i / 4;
+            snowy++;
+        }
+    }
+    EXPECT_GT(snowy, solid / 20);
+    EXPECT_LT(snowy, solid / 2);
 }
