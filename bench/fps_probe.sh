@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Frame-rate probe: plays one level under an X server (DISPLAY) with a scripted ride and
 # reports Mesa's own frame counter and the game's peak resident memory.
-#   bench/fps_probe.sh [LEVEL 1-5] [SECONDS] [BUILD_DIR]
+#   bench/fps_probe.sh [LEVEL 1-5 or title] [SECONDS] [BUILD_DIR]
 #   bench/fps_probe.sh --compare LEVEL SECONDS BUILD_A BUILD_B [RIDES]
 # The ride: Space skips the intro, "Start" is clicked (SKELVARN_START_LEVEL picks the level),
 # then Up is held for SECONDS while Left and Right take turns every two seconds.
+# LEVEL "title" stays on the title menu for SECONDS instead.
 # --compare rides A, B, A, B ... RIDES times each (default 3) and prints both means and B / A.
 #
 # Environment:
 #   PROBE_SEED=N      tree seed (default 1), passed as SKELVARN_TREE_SEED
 #   PROBE_AT=start|mid|Y  where the ride starts: the level's start (default), mid-slope (y 0)
 #                     or any y, passed as SKELVARN_RIDER_Y
+#   PROBE_EDITOR=1    every level in edit mode (SKELVARN_EDITOR=1)
 #   PROBE_COUNTERS=1  also the renderer's work per frame: primitives, vertex and pixel
 #                     shader runs (Mesa's pipeline statistics)
 # A build that reads neither variable (the baseline) rides with trees placed from the clock
@@ -33,7 +35,9 @@ ride() {
     if ! grep -q SKELVARN_TREE_SEED "$build/skelvarn"; then
         echo "note: $build reads no tree seed or rider place: random trees, ride from the start" >&2
     fi
-    SKELVARN_START_LEVEL=$level SKELVARN_TREE_SEED=${PROBE_SEED:-1} SKELVARN_RIDER_Y=$at \
+    local editor=()
+    [ "${PROBE_EDITOR:-0}" = 1 ] && editor=(SKELVARN_EDITOR=1)
+    env "${editor[@]}" SKELVARN_START_LEVEL=${level/title/1} SKELVARN_TREE_SEED=${PROBE_SEED:-1} SKELVARN_RIDER_Y=$at \
         ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null} GALLIUM_HUD=$hud GALLIUM_HUD_VISIBLE=false \
         GALLIUM_HUD_DUMP_DIR=$dump "$build/skelvarn" > "$dump/stdout.txt" 2>&1 &
     local pid=$!
@@ -45,22 +49,28 @@ ride() {
     hold() { xdotool keydown "$1"; sleep "$2"; xdotool keyup "$1"; }
     hold space 0.4
     sleep 1
-    xdotool mousemove 511 360 mousedown 1
-    sleep 0.4
-    xdotool mouseup 1
+    if [ "$level" != title ]; then
+        xdotool mousemove 511 360 mousedown 1
+        sleep 0.4
+        xdotool mouseup 1
+    fi
     sleep 4
     local start
     start=$(wc -l < "$dump/fps" 2> /dev/null || echo 0)
     local cpu0 t0
     cpu0=$(cpu_ticks $pid)
     t0=$(date +%s.%N)
-    xdotool keydown Up
-    local end=$((SECONDS + seconds)) side=Left
-    while [ $SECONDS -lt $end ]; do
-        hold $side 2
-        [ $side = Left ] && side=Right || side=Left
-    done
-    xdotool keyup Up
+    if [ "$level" = title ]; then
+        sleep "$seconds"
+    else
+        xdotool keydown Up
+        local end=$((SECONDS + seconds)) side=Left
+        while [ $SECONDS -lt $end ]; do
+            hold $side 2
+            [ $side = Left ] && side=Right || side=Left
+        done
+        xdotool keyup Up
+    fi
     local peak
     peak=$(awk '/VmHWM/ {print $2}' /proc/$pid/status)
     local cpu1 t1 fps
