@@ -16,11 +16,11 @@
 
 bool Game_ParseWholeNumber(const char* value, long* out)
 {
-    if (!value || !value[0])
+    if (!value || !((value[0] >= '0' && value[0] <= '9') || value[0] == '-'))
         return false;
     char* end = nullptr;
     long n = strtol(value, &end, 10);
-    if (*end != 0 || n < -1000000000L || n > 1000000000L)
+    if (end == value || *end != 0 || n < -1000000000L || n > 1000000000L)
         return false;
     *out = n;
     return true;
