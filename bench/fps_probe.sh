@@ -21,6 +21,8 @@ set -euo pipefail
 
 # User and system clock ticks of every thread of the process.
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# The same for the main thread alone (vertex shading, clipping, set-up and binning run there).
+main_ticks() { awk '{print $14 + $15}' "/proc/$1/task/$1/stat"; }
 
 # One ride; prints "fps MEAN", "mb PEAK" and, with PROBE_COUNTERS, the counters' means.
 ride() {
@@ -59,6 +61,8 @@ ride() {
     start=$(wc -l < "$dump/fps" 2> /dev/null || echo 0)
     local cpu0 t0
     cpu0=$(cpu_ticks $pid)
+    local main0
+    main0=$(main_ticks $pid)
     t0=$(date +%s.%N)
     if [ "$level" = title ]; then
         sleep "$seconds"
@@ -75,12 +79,16 @@ ride() {
     peak=$(awk '/VmHWM/ {print $2}' /proc/$pid/status)
     local cpu1 t1 fps
     cpu1=$(cpu_ticks $pid)
+    local main1
+    main1=$(main_ticks $pid)
     t1=$(date +%s.%N)
     fps=$(tail -n +$((start + 1)) "$dump/fps" | awk '{s += $1; n++} END {if (n) printf "%.2f", s / n; else print 0}')
     echo "fps $fps"
     # CPU time of every thread per frame: steadier than frames/s on a shared machine.
     awk -v c="$((cpu1 - cpu0))" -v hz="$(getconf CLK_TCK)" -v t="$t0 $t1" -v f="$fps" \
         'BEGIN {split(t, w, " "); n = f * (w[2] - w[1]); if (n > 0) printf "cpu %.0f\n", c / hz * 1000 / n}'
+    awk -v c="$((main1 - main0))" -v hz="$(getconf CLK_TCK)" -v t="$t0 $t1" -v f="$fps" \
+        'BEGIN {split(t, w, " "); n = f * (w[2] - w[1]); if (n > 0) printf "main %.0f\n", c / hz * 1000 / n}'
     echo "mb $((peak / 1024))"
     if [ "${PROBE_COUNTERS:-0}" = 1 ]; then
         local f
@@ -101,7 +109,7 @@ if [ "${1:-}" = --compare ]; then
     a=${4:?build A}
     b=${5:?build B}
     rides=${6:-3}
-    fa=() fb=() ma=() mb=() ca=() cb=()
+    fa=() fb=() ma=() mb=() ca=() cb=() ta=() tb=()
     for i in $(seq "$rides"); do
         for which in a b; do
             [ $which = a ] && dir=$a || dir=$b
@@ -109,18 +117,20 @@ if [ "${1:-}" = --compare ]; then
             f=$(awk '$1 == "fps" {print $2}' <<< "$out")
             m=$(awk '$1 == "mb" {print $2}' <<< "$out")
             c=$(awk '$1 == "cpu" {print $2}' <<< "$out")
-            echo "ride $i $dir: $f frames/s, $c ms CPU/frame, peak $m MB$(grep M/frame <<< "$out" | tr '\n' ',' | sed 's/^/, /;s/,$//')"
-            if [ $which = a ]; then fa+=("$f"); ma+=("$m"); ca+=("$c"); else fb+=("$f"); mb+=("$m"); cb+=("$c"); fi
+            t=$(awk '$1 == "main" {print $2}' <<< "$out")
+            echo "ride $i $dir: $f frames/s, $c ms CPU/frame ($t ms main thread), peak $m MB$(grep M/frame <<< "$out" | tr '\n' ',' | sed 's/^/, /;s/,$//')"
+            if [ $which = a ]; then fa+=("$f"); ma+=("$m"); ca+=("$c"); ta+=("$t"); else fb+=("$f"); mb+=("$m"); cb+=("$c"); tb+=("$t"); fi
         done
     done
     mean() { printf '%s\n' "$@" | awk '{s += $1; n++} END {printf "%.2f", s / n}'; }
     spread() { printf '%s\n' "$@" | sort -g | awk 'NR == 1 {lo = $1} {hi = $1} END {printf "%s-%s", lo, hi}'; }
     A=$(mean "${fa[@]}") B=$(mean "${fb[@]}")
     echo "level $level, ${seconds} s rides, at ${PROBE_AT:-start}, seed ${PROBE_SEED:-1}:"
-    echo "  A $a: mean $A frames/s ($(spread "${fa[@]}")), $(mean "${ca[@]}") ms CPU/frame, peak $(mean "${ma[@]}") MB ($(spread "${ma[@]}"))"
-    echo "  B $b: mean $B frames/s ($(spread "${fb[@]}")), $(mean "${cb[@]}") ms CPU/frame, peak $(mean "${mb[@]}") MB ($(spread "${mb[@]}"))"
+    echo "  A $a: mean $A frames/s ($(spread "${fa[@]}")), $(mean "${ca[@]}") ms CPU/frame ($(mean "${ta[@]}") main thread), peak $(mean "${ma[@]}") MB ($(spread "${ma[@]}"))"
+    echo "  B $b: mean $B frames/s ($(spread "${fb[@]}")), $(mean "${cb[@]}") ms CPU/frame ($(mean "${tb[@]}") main thread), peak $(mean "${mb[@]}") MB ($(spread "${mb[@]}"))"
     echo "  B / A: $(awk -v a="$A" -v b="$B" 'BEGIN {if (a > 0) printf "%.2f", b / a; else print "n/a"}') (frames/s)," \
         "$(awk -v a="$(mean "${ca[@]}")" -v b="$(mean "${cb[@]}")" 'BEGIN {printf "%.2f", b / a}') (CPU/frame)," \
+        "$(awk -v a="$(mean "${ta[@]}")" -v b="$(mean "${tb[@]}")" 'BEGIN {printf "%.2f", b / a}') (main thread/frame)," \
         "$(awk -v a="$(mean "${ma[@]}")" -v b="$(mean "${mb[@]}")" 'BEGIN {printf "%.2f", b / a}') (peak memory)"
     exit 0
 fi
@@ -130,6 +140,6 @@ seconds=${2:-20}
 build=${3:-build}
 out=$(ride "$level" "$seconds" "$build")
 echo "level $level, ${seconds} s ride: mean $(awk '$1 == "fps" {print $2}' <<< "$out") frames/s"
-echo "CPU per frame (all threads): $(awk '$1 == "cpu" {print $2}' <<< "$out") ms"
+echo "CPU per frame (all threads): $(awk '$1 == "cpu" {print $2}' <<< "$out") ms, main thread $(awk '$1 == "main" {print $2}' <<< "$out") ms"
 echo "peak resident memory: $(awk '$1 == "mb" {print $2}' <<< "$out") MB"
 grep M/frame <<< "$out" || true
