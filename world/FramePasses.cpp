@@ -37,11 +37,12 @@ static void UseWithCamera(u32 program)
 
 // Nearest texels for the shadow pass's alpha test: the map has no colour and
 // its texels are half a unit wide, so filtering the cut-out cards buys nothing.
-// Made once and kept for the whole run.
+// Made once and kept for the whole run; 0 (the texture's own filters) on a GL
+// without sampler objects.
 static u32 ShadowSampler()
 {
     static GLuint s_Sampler = 0;
-    if (!s_Sampler)
+    if (!s_Sampler && GLEW_ARB_sampler_objects)
     {
         glGenSamplers(1, &s_Sampler);
         glSamplerParameteri(s_Sampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
@@ -52,7 +53,9 @@ static u32 ShadowSampler()
 
 static void DrawShadowPass(CLevel* level, float alpha)
 {
-    glBindSampler(0, ShadowSampler());
+    u32 sampler = ShadowSampler();
+    if (sampler)
+        glBindSampler(0, sampler);
     level->ShadowTarget.Begin();
     glClear(GL_DEPTH_BUFFER_BIT);
     CLevel::SetupShadowCamera(level);
@@ -62,7 +65,8 @@ static void DrawShadowPass(CLevel* level, float alpha)
     CLevel::CollectRenderOps(level, 1, alpha, 0, 1);
     CLevel::RenderScene(level, alpha, 1);
     level->ShadowTarget.End();
-    glBindSampler(0, 0);
+    if (sampler)
+        glBindSampler(0, 0);
 }
 
 static void DrawPostProcess(CLevel* level)
