@@ -4,7 +4,7 @@
  * editor's save key and the start level chosen from the environment.
  *
  * Trees are placed with the process-wide 15-bit sequence, seeded with the time
- * in seconds, on the inner 80 % of the terrain; a terrain without heights gets
+ * in seconds (or SKELVARN_TREE_SEED), on the inner 80 % of the terrain; a terrain without heights gets
  * none. The flow operations run inside the overlay pass of a fixed step.
  */
 #include "game/SkelvarnGame.h"
@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 const SLevelInfo g_LevelTable[GAME_LEVEL_COUNT] = {
     {"Data/Levels/Level1.kvm", 3000, 20, 100.0f},
@@ -50,7 +49,10 @@ void Game_LoadLevel(const char* file, u32 treeCount)
     s_LevelFile = file;
     g_Level->LoadSourceLevel(file);
     if (treeCount)
+    {
         Game_SpawnTrees(treeCount);
+        Game_PlaceRiderFromSettings();
+    }
     s_FramesToRelease = GAME_RELEASE_FRAMES;
 }
 
@@ -76,7 +78,7 @@ Vec3 Game_TreeSpot(const CTerrain& terrain, int randU, int randV)
 
 void Game_SpawnTrees(u32 count)
 {
-    Game_SpawnTreesSeeded(count, (unsigned)time(nullptr));
+    Game_SpawnTreesSeeded(count, Game_TreeSeed());
 }
 
 void Game_SpawnTreesSeeded(u32 count, unsigned seed)

@@ -59,6 +59,13 @@ void Game_FrameDrawn();
 void Game_SpawnTrees(u32 count);
 // Game_SpawnTrees with the sequence seeded by seed instead of the time: the same trees every time.
 void Game_SpawnTreesSeeded(u32 count, unsigned seed);
+// The tree seed: SKELVARN_TREE_SEED when it holds a whole number, else the time in seconds.
+unsigned Game_TreeSeed();
+// Moves the current level's rider to the y of SKELVARN_RIDER_Y, keeping its height above the
+// ground; nothing when the variable is not set or the level has no rider or no heights.
+void Game_PlaceRiderFromSettings();
+// A whole number from -1e9 to 1e9 written in decimal without blanks; false for anything else.
+bool Game_ParseWholeNumber(const char* value, long* out);
 // The spot of a tree drawn from two values of the 15-bit sequence, 30 units under the ground.
 Vec3 Game_TreeSpot(const CTerrain& terrain, int randU, int randV);
 // The state of a started level: its time limit, no tree cut, Playing; g_Paused untouched.

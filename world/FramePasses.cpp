@@ -35,8 +35,27 @@ static void UseWithCamera(u32 program)
     Shader_SetProjectionMatrix(program);
 }
 
+// Nearest texels for the shadow pass's alpha test: the map has no colour and
+// its texels are half a unit wide, so filtering the cut-out cards buys nothing.
+// Made once and kept for the whole run; 0 (the texture's own filters) on a GL
+// without sampler objects.
+static u32 ShadowSampler()
+{
+    static GLuint s_Sampler = 0;
+    if (!s_Sampler && GLEW_ARB_sampler_objects)
+    {
+        glGenSamplers(1, &s_Sampler);
+        glSamplerParameteri(s_Sampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
+        glSamplerParameteri(s_Sampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    return s_Sampler;
+}
+
 static void DrawShadowPass(CLevel* level, float alpha)
 {
+    u32 sampler = ShadowSampler();
+    if (sampler)
+        glBindSampler(0, sampler);
     level->ShadowTarget.Begin();
     glClear(GL_DEPTH_BUFFER_BIT);
     CLevel::SetupShadowCamera(level);
@@ -46,6 +65,8 @@ static void DrawShadowPass(CLevel* level, float alpha)
     CLevel::CollectRenderOps(level, 1, alpha, 0, 1);
     CLevel::RenderScene(level, alpha, 1);
     level->ShadowTarget.End();
+    if (sampler)
+        glBindSampler(0, 0);
 }
 
 static void DrawPostProcess(CLevel* level)

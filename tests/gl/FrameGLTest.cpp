@@ -180,6 +180,15 @@ TEST_F(FrameGL, LeavesCameraTargetsAndFixedStateAsFound)
     EXPECT_EQ(after.depthRange[1], 1.0f);
     EXPECT_EQ(after.stacked, before.stacked);
     EXPECT_TRUE(after.depthTest && !after.blend && after.depthMask);
+    // The shadow pass's nearest sampler stays in the shadow pass: every unit reads its textures' own filters.
+    for (int unit = 0; unit < 8; unit++)
+    {
+        GLint sampler = -1;
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glGetIntegerv(GL_SAMPLER_BINDING, &sampler);
+        EXPECT_EQ(sampler, 0) << unit;
+    }
+    glActiveTexture(GL_TEXTURE0);
 }
 
 TEST_F(FrameGL, DefaultLightShinesStraightDown)

@@ -110,6 +110,41 @@ TEST_F(GameGL, TreesComeAfterTheLevelsEntitiesOnTheInnerEightyPercent)
     }
 }
 
+// The probe's settings: a seeded load places the same trees every time, and the rider moves to
+// the y asked for at the height above the ground its level file gives it.
+TEST_F(GameGL, ProbeSettingsFixTheTreesAndPlaceTheRider)
+{
+    const std::string level = std::string(kLevel1) + "entity Rider Position=0.000000;1700.000000;571.000000\n";
+    setenv("SKELVARN_TREE_SEED", "77", 1);
+    LoadWithTrees(level, 20);
+    const CTerrain& first = *g_Level->Terrain;
+    float above = 571.0f - first.GetHeight(0.0f, 1700.0f);
+    std::vector<Vec3> spots;
+    for (u32 i = 0; i < g_Level->UpdateList.Size(); i++)
+        if (strcmp(g_Level->UpdateList[i]->type->name, "Tree") == 0)
+            spots.push_back(g_Level->UpdateList[i]->position);
+    ASSERT_EQ(spots.size(), 20u);
+    ASSERT_EQ(Game_FindRider(*g_Level)->position.y, 1700.0f);
+
+    setenv("SKELVARN_RIDER_Y", "-250", 1);
+    LoadWithTrees(level, 20);
+    unsetenv("SKELVARN_RIDER_Y");
+    unsetenv("SKELVARN_TREE_SEED");
+    u32 tree = 0;
+    for (u32 i = 0; i < g_Level->UpdateList.Size(); i++)
+        if (strcmp(g_Level->UpdateList[i]->type->name, "Tree") == 0)
+        {
+            Vec3 p = g_Level->UpdateList[i]->position;
+            ASSERT_TRUE(p.x == spots[tree].x && p.y == spots[tree].y && p.z == spots[tree].z) << tree;
+            tree++;
+        }
+    CEntity* rider = Game_FindRider(*g_Level);
+    ASSERT_TRUE(rider);
+    EXPECT_EQ(rider->position.x, 0.0f);
+    EXPECT_EQ(rider->position.y, -250.0f);
+    EXPECT_NEAR(rider->position.z, g_Level->Terrain->GetHeight(0.0f, -250.0f) + above, 0.01f);
+}
+
 // A seeded spawn draws its spots from the classic 15-bit sequence started at that seed.
 TEST_F(GameGL, SeededTreesFollowTheSequenceOfTheirSeed)
 {

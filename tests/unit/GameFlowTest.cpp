@@ -256,6 +256,36 @@ TEST_F(GameFlow, EscHeldTogglesThePauseOnceAndEachNewPressAgain)
     }
 }
 
+TEST_F(GameFlow, ProbeSettingsFromTheEnvironment)
+{
+    const struct
+    {
+        const char* value;
+        bool ok;
+        long number;
+    } rows[] = {{"0", true, 0},       {"1700", true, 1700},     {"-250", true, -250},   {"1000000000", true, 1000000000},
+                {"", false, 0},       {" 5", false, 0},         {"5 ", false, 0},       {"+5", false, 0},
+                {"-", false, 0},      {"1.5", false, 0},        {"x", false, 0},        {"1000000001", false, 0}};
+    for (const auto& row : rows)
+    {
+        long n = 7;
+        EXPECT_EQ(Game_ParseWholeNumber(row.value, &n), row.ok) << "'" << row.value << "'";
+        EXPECT_EQ(n, row.ok ? row.number : 7) << "'" << row.value << "'";
+    }
+    long n = 0;
+    EXPECT_FALSE(Game_ParseWholeNumber(nullptr, &n));
+
+    setenv("SKELVARN_TREE_SEED", "42", 1);
+    EXPECT_EQ(Game_TreeSeed(), 42u);
+    setenv("SKELVARN_TREE_SEED", "seven", 1);
+    testing::internal::CaptureStdout();
+    unsigned clock = Game_TreeSeed();
+    std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find("SKELVARN_TREE_SEED=seven is not a whole number"), std::string::npos) << said;
+    EXPECT_GE(clock, 1700000000u);  // the time in seconds
+    unsetenv("SKELVARN_TREE_SEED");
+}
+
 TEST_F(GameFlow, StartLevelFromTheEnvironment)
 {
     const struct
