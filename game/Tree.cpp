@@ -39,6 +39,19 @@ CTree::~CTree()
     client.NodeRefs.Free();
 }
 
+bool CTree::FollowClient(const IRenderable* moved)
+{
+    if (moved != &client)
+        return false;
+    position = client.Position;
+    if (body)
+    {
+        SetPhysicsActive(this, 0);
+        SetPhysicsActive(this, 1);
+    }
+    return true;
+}
+
 void CTree::Cut(CTree* tree, const Vec3& riderPosition)
 {
     if (tree->cut)

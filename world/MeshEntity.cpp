@@ -94,6 +94,14 @@ void CMeshEntity::Update(float dt)
     position = client.Position;
 }
 
+bool CMeshEntity::FollowClient(const IRenderable* moved)
+{
+    if (moved != &client)
+        return false;
+    position = client.Position;
+    return true;
+}
+
 void CMeshEntity::Serialize(FArchive& archive)
 {
     CEntity::Serialize(archive);
