@@ -80,6 +80,9 @@ void CRider::CreateBody()
     rigidBody->setFriction(0.3f);
     rigidBody->setRestitution(0.3f);
     Phy_SetBodyMass(rigidBody, 70.0f, 10.0f);
+    // An edited rider has no gravity from its first physics step on: it stays where it was put.
+    if (g_Level->EditMode)
+        rigidBody->setGravity(btVector3(0, 0, 0));
     rigidBody->setCollisionFlags(rigidBody->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     body = rigidBody;
     g_PhyContactCallbacks.PushBack(this);
