@@ -9,7 +9,6 @@
 #include "render/GameShader.h"
 #include "world/GameLevel.h"
 #include "world/GameTerrain.h"
-#include "world/MeshEntity.h"
 
 #include <GL/glew.h>
 #include <cmath>
@@ -135,7 +134,7 @@ static void Mesh_DeleteSelected(CLevel* level)
         CEntity* e = level->UpdateList[i];
         if (!e->type || strcmp(e->type->name, "StaticMesh") != 0)
             continue;
-        if (Editor_IsSelected(level->Selection, &static_cast<CMeshEntity*>(e)->client))
+        if (Editor_IsSelected(level->Selection, e->RenderClient()))
             level->RemoveEntity(e);
     }
     level->Selection.Resize(0);

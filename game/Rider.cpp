@@ -143,6 +143,11 @@ CRider::~CRider()
     client.NodeRefs.Free();
 }
 
+IRenderable* CRider::RenderClient()
+{
+    return &client;
+}
+
 bool CRider::FollowClient(const IRenderable* moved)
 {
     if (moved != &client)

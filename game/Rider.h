@@ -51,6 +51,7 @@ public:
     void Update(float dt) override;
     // Its client moved: the body goes where the drawn model now is, at rest.
     bool FollowClient(const IRenderable* moved) override;
+    IRenderable* RenderClient() override;
     // The base's keys and "Position", the body's origin, which the constructor reads.
     void WriteProperties(GPropertyMap& props) override;
 

@@ -39,6 +39,11 @@ CTree::~CTree()
     client.NodeRefs.Free();
 }
 
+IRenderable* CTree::RenderClient()
+{
+    return &client;
+}
+
 bool CTree::FollowClient(const IRenderable* moved)
 {
     if (moved != &client)

@@ -30,6 +30,7 @@ public:
     void Update(float dt) override;
     // Its client moved: the position and the body (when it has one) follow.
     bool FollowClient(const IRenderable* moved) override;
+    IRenderable* RenderClient() override;
 
     // Counts and launches a standing tree away from riderPosition; a cut tree stays as it is.
     static void Cut(CTree* tree, const Vec3& riderPosition);

@@ -47,6 +47,11 @@ bool CEntity::FollowClient(const IRenderable* client)
     return false;
 }
 
+IRenderable* CEntity::RenderClient()
+{
+    return nullptr;
+}
+
 SEntityType* Entity_RegisterType(SEntityType* type, const char* name, CEntity* (*create)(GPropertyMap&))
 {
     G_ASSERT(type && name && create);

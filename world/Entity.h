@@ -42,6 +42,8 @@ public:
     // is saved and what collides is what is drawn. True when it was its client;
     // the base has none.
     virtual bool FollowClient(const IRenderable* client);
+    // The render client it draws with, or null (the base has none).
+    virtual IRenderable* RenderClient();
 };
 
 struct SEntityType

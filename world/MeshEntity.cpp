@@ -94,6 +94,11 @@ void CMeshEntity::Update(float dt)
     position = client.Position;
 }
 
+IRenderable* CMeshEntity::RenderClient()
+{
+    return &client;
+}
+
 bool CMeshEntity::FollowClient(const IRenderable* moved)
 {
     if (moved != &client)

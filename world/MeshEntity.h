@@ -24,6 +24,7 @@ public:
     void WriteProperties(GPropertyMap& props) override;
     // Its client moved: the entity's position follows at once.
     bool FollowClient(const IRenderable* moved) override;
+    IRenderable* RenderClient() override;
 
     static SEntityType* RegisterType();
     static CEntity* Create(GPropertyMap& props);

@@ -256,3 +256,43 @@ TEST_F(GizmoFixture, SizelessSelectionKeepsItsTransform)
 }
 
 }  // namespace
+
+namespace {
+
+// '3', '4' or '5' during a held drag end it: the drag does not go on in the
+// new mode from the old mode's start values.
+TEST_F(GizmoFixture, AModeChangeEndsTheDragUnderWay)
+{
+    EditorBoxClient* box = Add({0, 0, 0}, {1, 1, 1});
+    Open(0, Transform_Move);
+    const Vec3 n = {1, 0, 0};
+    menu.StepGizmo({RayAt(World({1, 0.2f, 0.3f}), n), 1, 0, 0, 0, 0, 0});
+    ASSERT_GE(menu.dragFace, 0);
+    const Vec3 pivot = menu.pivot, scale = menu.scale;
+    menu.OnOption(5);
+    EXPECT_EQ(menu.mode, Transform_Scale);
+    EXPECT_EQ(menu.dragFace, -1);
+    menu.StepGizmo({RayAt(World({1, 1.5f, 0.3f}), n), 0, 1, 0, 0, 0, 0});
+    menu.ApplyToSelection(grid);
+    ExpectNear(menu.scale, scale);
+    ExpectNear(menu.pivot, pivot);
+    ExpectNear(box->Scale, {1, 1, 1});
+    // Choosing the mode it is in already leaves a drag alone.
+    menu.StepGizmo({RayAt(World({1, 0.2f, 0.3f}), n), 1, 0, 0, 0, 0, 0});
+    ASSERT_GE(menu.dragFace, 0);
+    menu.OnOption(5);
+    EXPECT_GE(menu.dragFace, 0);
+}
+
+// The rotation rows show Quat_ToEuler's angles; Gizmo_FromAngles turns them back.
+TEST(GizmoAngles, FromAnglesInvertsToEuler)
+{
+    const Vec3 cases[] = {{0, 0, 0}, {0.3f, 0, 0}, {0, -0.5f, 0}, {0, 0, 1.1f}, {0.3f, -0.5f, 1.1f}, {-2.0f, 1.2f, 3.0f}};
+    for (const Vec3& a : cases)
+    {
+        Vec3 back = Quat_ToEuler(Gizmo_FromAngles(a));
+        ExpectNear(back, a, 1e-5f);
+    }
+}
+
+}  // namespace
