@@ -278,3 +278,25 @@ TEST_F(EditorInputGL, RowsSnapToTheWholeDivider)
 }
 
 }  // namespace
+
+namespace {
+
+// "Transform selection" needs a selection; "Change transform" (the brush) never does.
+TEST_F(EditorInputGL, TransformSelectionOpensOnlyOnASelection)
+{
+    g_Level->Selection.Resize(0);
+    menu->OnOption(5);
+    EXPECT_EQ(g_Level->Menus.Top(), (SMenu*)menu);
+    g_Level->ModifySelection(&rock->client, 0);
+    menu->OnOption(5);
+    ASSERT_NE(g_Level->Menus.Top(), (SMenu*)menu);
+    EXPECT_EQ(((SMenu_Transform*)g_Level->Menus.Top())->selection.Size(), 1u);
+    Step(512, 288, 0, {'0'});
+    ASSERT_EQ(g_Level->Menus.Top(), (SMenu*)menu);
+    g_Level->Selection.Resize(0);
+    menu->tool = MeshTool_Brush;
+    menu->OnOption(5);
+    EXPECT_NE(g_Level->Menus.Top(), (SMenu*)menu);
+}
+
+}  // namespace

@@ -296,3 +296,33 @@ TEST(GizmoAngles, FromAnglesInvertsToEuler)
 }
 
 }  // namespace
+
+namespace {
+
+// Option 2 turns uniform scale on with the mean of the three scales; with two
+// or more clients selected the scaling is uniform anyway and it does nothing.
+TEST_F(GizmoFixture, UniformScaleStartsFromTheMean)
+{
+    sets[0] = {{1, 2, 6}, {0, 3, 0}};
+    menu.OnOption(2);
+    EXPECT_EQ(menu.uniformScale, 1);
+    ExpectNear(sets[0].base, {3, 3, 3});
+    ExpectNear(sets[0].extent, {1, 1, 1});
+    menu.OnOption(2);
+    EXPECT_EQ(menu.uniformScale, 0);
+
+    Add({0, 0, 0}, {1, 1, 1});
+    Open(0, Transform_Scale);
+    menu.scale = {1, 2, 6};
+    menu.OnOption(2);
+    ExpectNear(menu.scale, {3, 3, 3});
+    ExpectNear(sets[0].extent, {1, 1, 1});  // the brush's extent stays as it was
+    menu.OnOption(2);
+
+    Add({4, 0, 0}, {1, 1, 1});
+    Open(0, Transform_Scale);
+    menu.OnOption(2);
+    EXPECT_EQ(menu.uniformScale, 0);
+}
+
+}  // namespace
