@@ -134,6 +134,7 @@ static void Transform_UniformRow(CLevel* level, int id, const char* label, Vec3&
 void SMenu_Transform::Update(float dt)
 {
     const bool none = selection.Size() == 0;
+    const int firstRow = level->PanelRow;
     Vec3 before[3] = {RowScale(), RowRotation(), RowMove()};
     Vec3 beforeExtent[3] = {scaleSet->extent, rotationSet->extent, moveSet->extent};
 
@@ -158,7 +159,6 @@ void SMenu_Transform::Update(float dt)
             Transform_UniformRow(level, 1227, "SCALE-EXT", scaleSet->extent);
     }
 
-    const int firstRow = level->PanelRow;
     rotationDegrees = Quat_ToEuler(gizmoRotation) * 57.295776f;
     const Vec3 shownDegrees = rotationDegrees;
     {

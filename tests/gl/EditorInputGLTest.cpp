@@ -236,8 +236,8 @@ TEST_F(EditorInputGL, APressOnAPanelRowNeverGrabsTheGizmoBehindIt)
     Step(512, 288, 0);
     const Vec3 pivot = t->pivot;
     // The rows of the Select role: scale x, y, z, then rotate P (row 3), Y, R, then move.
-    Drag(kPanelX, RowY(3), kPanelX - 26, RowY(3));
-    Drag(kPanelX, RowY(9), kPanelX - 26, RowY(9) + 40);
+    for (int row : {0, 3, 9})
+        Drag(kPanelX, RowY(row), kPanelX - 26, RowY(row) + 40);
     EXPECT_EQ(t->pivot.x, pivot.x);
     EXPECT_EQ(t->pivot.y, pivot.y);
     EXPECT_EQ(t->pivot.z, pivot.z);
