@@ -15,6 +15,7 @@
 #include "world/GameTerrain.h"
 #include "world/MeshEntity.h"
 
+#include <GL/glew.h>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -297,6 +298,33 @@ TEST_F(EditorInputGL, TransformSelectionOpensOnlyOnASelection)
     menu->tool = MeshTool_Brush;
     menu->OnOption(5);
     EXPECT_NE(g_Level->Menus.Top(), (SMenu*)menu);
+}
+
+}  // namespace
+
+namespace {
+
+// A selected mesh's box is drawn in the selection's warm colour, even with the boxes off.
+TEST_F(EditorInputGL, TheSelectedMeshsBoxIsDrawnWarm)
+{
+    g_Level->EditorCamPos = g_Level->EditorCamPrevPos = rock->client.Position + Vec3{0, 0, 150};
+    g_Level->EditorCamYaw = C_PI / 2;
+    g_Level->EditorCamPitch = C_PI;  // straight down
+    auto warm = [&]() {
+        Step(512, 288, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        g_Level->Render(1.0f);
+        std::vector<unsigned char> rgb(1024 * 576 * 3);
+        glReadPixels(0, 0, 1024, 576, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+        int n = 0;  // near (0.9, 0.7, 0.6): the mesh colour plus the selection's increment
+        for (size_t i = 0; i < rgb.size(); i += 3)
+            n += rgb[i] > 200 && rgb[i + 1] > 150 && rgb[i + 1] < 200 && rgb[i + 2] > 120 && rgb[i + 2] < 175;
+        return n;
+    };
+    EXPECT_GT(warm(), 100);
+    g_Level->Selection.Resize(0);
+    EXPECT_LT(warm(), 10);
 }
 
 }  // namespace
