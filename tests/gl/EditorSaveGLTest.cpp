@@ -141,10 +141,24 @@ TEST_F(EditorSaveGL, AMovedTreeIsSavedAndCollidesWhereItWasMoved)
     EXPECT_TRUE(Near(BodyOrigin(tree->body), moved, 1e-2f));
 
     ASSERT_EQ(g_Level->SaveSourceLevel(), 1);
+    EXPECT_EQ(Saved().find("Rotation="), std::string::npos) << "an unturned tree saves no rotation";
+    // Turned and scaled too: the saved level keeps that.
+    SMenu_Transform* t = (SMenu_Transform*)g_Level->Menus.Top();
+    t->gizmoRotation = Quat_FromAxisAngle({0, 0, 1}, 0.6f);
+    t->scale = t->scale * 1.5f;
+    g_Level->Update(1.0f / 60);
+    const Vec3 scale = tree->client.Scale, at = tree->client.Position;
+    const Quat turn = tree->client.Rotation;
+    ASSERT_TRUE(Near(scale, {3, 3, 3}, 1e-4f));
+    ASSERT_EQ(g_Level->SaveSourceLevel(), 1);
     LoadSaved();
     std::vector<CEntity*> trees = OfType("Tree");
     ASSERT_EQ(trees.size(), 1u);
-    EXPECT_TRUE(Near(trees[0]->position, moved, 1e-3f));
+    EXPECT_TRUE(Near(trees[0]->position, at, 1e-3f));
+    const SMeshClient& loaded = ((CTree*)trees[0])->client;
+    EXPECT_TRUE(Near(loaded.Scale, scale, 1e-5f));
+    EXPECT_NEAR(loaded.Rotation.z, turn.z, 1e-5f);
+    EXPECT_NEAR(loaded.Rotation.w, turn.w, 1e-5f);
 }
 
 TEST_F(EditorSaveGL, TheRiderLoadsBackWhereItWasSavedAndMoved)
