@@ -328,3 +328,23 @@ TEST_F(EditorInputGL, TheSelectedMeshsBoxIsDrawnWarm)
 }
 
 }  // namespace
+
+namespace {
+
+// Option 2 shows the chosen model's file name, after the last '/' or '\'.
+TEST_F(EditorInputGL, TheMeshLineShowsTheFileNameOnly)
+{
+    const char* const cases[][2] = {{"Data/Models/Rock.mdd", "Rock.mdd"},
+                                    {"Data\\Models\\Tree.mdd", "Tree.mdd"},
+                                    {"Data/Models\\Mixed/Last.mdd", "Last.mdd"},
+                                    {"Rock.mdd", "Rock.mdd"},
+                                    {"", ""}};
+    for (const auto& c : cases)
+    {
+        g_Level->ChosenMeshPath = c[0];
+        GString name;
+        EXPECT_STREQ(menu->GetOptionName(name, 2).data, c[1]) << c[0];
+    }
+}
+
+}  // namespace
