@@ -52,5 +52,8 @@ void Editor_RunOptionKeys(GList<SMenu*>& menus);
 // The option list of the top menu: "%d: " name "\n" per option, then
 // "0: go back" when the stack holds more than the root.
 void Editor_OptionListText(GList<SMenu*>& menus, GString& out);
-// The option list's shade behind n options: x 10..200, y 100..120 + 20n.
-void Editor_BuildOptionPanel(SColorVertex out[4], u32 n);
+// The option list's shade behind n options: x 10..right, y 100..120 + 20n.
+void Editor_BuildOptionPanel(SColorVertex out[4], u32 n, float right = 200.0f);
+// The shade's right edge for the option list text: 200, or further so that its
+// widest line fits with a margin (at most the text box's 500).
+float Editor_OptionPanelRight(const char* text);

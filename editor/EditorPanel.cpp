@@ -12,7 +12,32 @@
 #include <GL/glew.h>
 #include <cfloat>
 
-#define EDITOR_LABEL_SIZE 16.0f
+float Editor_TextWidth(const char* text, float size)
+{
+    G_ASSERT(text);
+    if (!g_Font)
+        return 0.0f;
+    float widest = 0.0f, line = 0.0f;
+    for (const char* c = text;; c++)
+    {
+        if (*c == '\n' || *c == 0)
+        {
+            widest = line > widest ? line : widest;
+            line = 0.0f;
+            if (*c == 0)
+                break;
+            continue;
+        }
+        line += g_Font->advances[(u8)*c];
+    }
+    return widest * g_Font->scale * size / 15.0f;
+}
+
+float Editor_FitSize(const char* text, float size, float width)
+{
+    float w = Editor_TextWidth(text, size);
+    return w > width ? size * width / w : size;
+}
 
 
 // Strip and label of row r; returns the row's top.
@@ -24,9 +49,11 @@ static float Panel_BeginRow(CLevel* level, const char* label)
     Shader_UseNamedProgram("ColorOnly");
     Draw_ShadeQuad(EDITOR_PANEL_LEFT, EDITOR_PANEL_RIGHT, top, bottom, 1.0f);
     Shader_UseNamedProgram("GUI");
+    // A label that would run past the panel's left edge is drawn smaller.
+    const float room = EDITOR_PANEL_FIELD_LEFT - EDITOR_PANEL_LEFT - EDITOR_LABEL_MARGIN;
     if (g_Font)
-        g_Font->DrawText(label, 0xFFFFFFFFu, FONT_ALIGN_RIGHT, EDITOR_PANEL_LEFT, EDITOR_PANEL_FIELD_LEFT, top, bottom,
-                         EDITOR_LABEL_SIZE);
+        g_Font->DrawText(label, 0xFFFFFFFFu, FONT_ALIGN_RIGHT, EDITOR_PANEL_LEFT, EDITOR_PANEL_FIELD_LEFT - EDITOR_LABEL_MARGIN,
+                         top, bottom, Editor_FitSize(label, EDITOR_LABEL_SIZE, room));
     return top;
 }
 

@@ -19,6 +19,14 @@ class CLevel;
 #define EDITOR_PANEL_FIELD_LEFT 924.0f
 #define EDITOR_PANEL_FIELD_WIDTH 100.0f
 
+#define EDITOR_LABEL_SIZE 16.0f      // row labels' text size, shrunk for a label that would not fit
+#define EDITOR_LABEL_MARGIN 4.0f     // between a label's right end and its field
+
+// The widest line of text at size in the engine font, pixels; 0 without a font.
+float Editor_TextWidth(const char* text, float size);
+// size, or the smaller size at which the widest line of text is width wide.
+float Editor_FitSize(const char* text, float size, float width);
+
 // One row with a drag field editing *value within [min, max].
 void EditorPanel_FloatRow(CLevel* level, int id, const char* label, float* value, float min, float max);
 // One row with a check box toggling *value between 0 and 1.

@@ -30,6 +30,15 @@ static Vec3 Gizmo_Hit(const Ray& ray, float t)
     return ray.origin + ray.dir * t;
 }
 
+Quat Gizmo_FromAngles(const Vec3& angles)
+{
+    Quat qx = Quat_FromAxisAngle({1, 0, 0}, angles.x);
+    Quat qy = Quat_FromAxisAngle({0, 1, 0}, angles.y);
+    Quat qz = Quat_FromAxisAngle({0, 0, 1}, angles.z);
+    // Hamilton qz qy qx: x first, then y, then z.
+    return Quat_Multiply(qx, Quat_Multiply(qy, qz));
+}
+
 void SMenu_Transform::InitFromSelection()
 {
     dragFace = -1;
@@ -266,7 +275,7 @@ void SMenu_Transform::DragScale(const SGizmoInput& in, int face, const Plane pla
     }
 }
 
-void SMenu_Transform::ApplyToSelection(SSpatialGrid& index)
+void SMenu_Transform::ApplyToSelection(SSpatialGrid& index, const GArray<CEntity*>* entities)
 {
     for (u32 i = 0; i < selection.Size() && i < items.Size(); i++)
     {
@@ -284,5 +293,7 @@ void SMenu_Transform::ApplyToSelection(SSpatialGrid& index)
         c->SetRotation(r);
         c->SetScale(s);
         Editor_RefileClient(index, c);
+        if (entities)
+            Editor_EntityFollows(*entities, c);
     }
 }

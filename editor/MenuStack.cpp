@@ -4,6 +4,7 @@
  */
 #include "editor/EditorMenu.h"
 #include "core/Events.h"
+#include "editor/EditorPanel.h"
 #include "render/Draw2D.h"
 #include "render/GLFont.h"
 #include "render/GameShader.h"
@@ -15,6 +16,9 @@
 #define OPTION_PANEL_RIGHT 200.0f
 #define OPTION_PANEL_TOP 100.0f
 #define OPTION_LINE_HEIGHT 20.0f
+#define OPTION_TEXT_SIZE 20.0f
+#define OPTION_TEXT_RIGHT 500.0f
+#define OPTION_PANEL_MARGIN 8.0f  // shade beyond the widest line
 
 static bool Menu_KeyWentDown(int key)
 {
@@ -52,10 +56,16 @@ void Editor_OptionListText(GList<SMenu*>& menus, GString& out)
         out += "0: go back";
 }
 
-void Editor_BuildOptionPanel(SColorVertex out[4], u32 n)
+void Editor_BuildOptionPanel(SColorVertex out[4], u32 n, float right)
 {
-    Draw_BuildShadeQuad(out, OPTION_PANEL_LEFT, OPTION_PANEL_RIGHT, OPTION_PANEL_TOP,
+    Draw_BuildShadeQuad(out, OPTION_PANEL_LEFT, right, OPTION_PANEL_TOP,
                         OPTION_PANEL_TOP + OPTION_LINE_HEIGHT * (float)(n + 1), 0.0f);
+}
+
+float Editor_OptionPanelRight(const char* text)
+{
+    float right = OPTION_PANEL_LEFT + Editor_TextWidth(text, OPTION_TEXT_SIZE) + OPTION_PANEL_MARGIN;
+    return right < OPTION_PANEL_RIGHT ? OPTION_PANEL_RIGHT : right > OPTION_TEXT_RIGHT ? OPTION_TEXT_RIGHT : right;
 }
 
 
@@ -74,13 +84,14 @@ void CLevel::UpdateMenus(float dt)
 void CLevel::DrawMenu()
 {
     u32 n = Menus.Top()->GetOptionCount();
-    Shader_UseNamedProgram("ColorOnly");
-    SColorVertex panel[4];
-    Editor_BuildOptionPanel(panel, n);
-    Draw_ShadeQuad(panel[0].x, panel[1].x, panel[0].y, panel[2].y, 0.0f);
     GString text;
     Editor_OptionListText(Menus, text);
+    Shader_UseNamedProgram("ColorOnly");
+    SColorVertex panel[4];
+    Editor_BuildOptionPanel(panel, n, Editor_OptionPanelRight(text.data));
+    Draw_ShadeQuad(panel[0].x, panel[1].x, panel[0].y, panel[2].y, 0.0f);
     Shader_UseNamedProgram("GUI");
     if (g_Font)
-        g_Font->DrawText(text.data, 0xFFFFFFFFu, 0, OPTION_PANEL_LEFT, 500.0f, OPTION_PANEL_TOP, 400.0f, 20.0f);
+        g_Font->DrawText(text.data, 0xFFFFFFFFu, 0, OPTION_PANEL_LEFT, OPTION_TEXT_RIGHT, OPTION_PANEL_TOP, 400.0f,
+                         OPTION_TEXT_SIZE);
 }

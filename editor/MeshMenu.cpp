@@ -9,7 +9,6 @@
 #include "render/GameShader.h"
 #include "world/GameLevel.h"
 #include "world/GameTerrain.h"
-#include "world/MeshEntity.h"
 
 #include <GL/glew.h>
 #include <cmath>
@@ -18,7 +17,7 @@
 SMenu_Mesh::SMenu_Mesh(CLevel* level)
     : SMenu(level), tool(MeshTool_Select), drawBoxes(0), placeRate(1.0f), placeDepth(0.0f), speedDistLabel(1),
       scaleSet{{1, 1, 1}, {0, 0, 0}}, rotationSet{{0, 0, 0}, {0, 0, 0}}, moveSet{{0, 0, 0}, {0, 0, 0}},
-      placeAccumulator(0.0f), boxDrag(0), pressPosition{0, 0}, pressedHere(0)
+      placeAccumulator(0.0f), boxDrag(0), pressPosition{0, 0}, pressedHere(0), strokeLatch(0)
 {
 }
 
@@ -110,14 +109,21 @@ void SMenu_Mesh::Update(float dt)
     in.alt = g_Keys[SDLK_LALT];
     in.del = g_Keys[SDLK_DELETE] && !g_PrevKeys[SDLK_DELETE];
 
+    // A stroke paints only when its press was outside the panel.
+    if (in.pressed)
+        strokeLatch = outside;
     if (tool == MeshTool_Select && outside)
         UpdateSelect(in);
     else if (tool == MeshTool_Brush && outside)
     {
         CTerrain* terrain = level->Terrain;
         float t = terrain && terrain->heights.Size() ? terrain->RayCast(in.ray, level->Settings.ClipDist) : -1.0f;
-        UpdateBrush(dt, t, in.ray, in.pressed, g_MouseLeft && g_PrevMouseLeft);
+        UpdateBrush(dt, t, in.ray, in.pressed, g_MouseLeft && g_PrevMouseLeft && strokeLatch);
     }
+    // With the button up the press is over, wherever it was released: a later
+    // release acts only after a new press of the select tool.
+    if (!g_MouseLeft)
+        pressedHere = 0;
 }
 
 // Every selected "StaticMesh" of the update list is removed; the selection empties.
@@ -128,7 +134,7 @@ static void Mesh_DeleteSelected(CLevel* level)
         CEntity* e = level->UpdateList[i];
         if (!e->type || strcmp(e->type->name, "StaticMesh") != 0)
             continue;
-        if (Editor_IsSelected(level->Selection, &static_cast<CMeshEntity*>(e)->client))
+        if (Editor_IsSelected(level->Selection, e->RenderClient()))
             level->RemoveEntity(e);
     }
     level->Selection.Resize(0);

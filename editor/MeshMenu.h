@@ -46,6 +46,7 @@ struct SMenu_Mesh : SMenu
     int boxDrag;                          // 1 when the current press started with Left Shift
     Vec2 pressPosition;                   // mouse position at the press
     int pressedHere;                      // 1 after a press of this menu's select tool, until its release
+    int strokeLatch;                      // 1 when the current press was outside the panel: the brush paints
     GArray<IRenderable*> visibleClients;  // refilled every frame
 
     explicit SMenu_Mesh(CLevel* level);

@@ -70,6 +70,13 @@ void Editor_RefileClient(SSpatialGrid& index, IRenderable* client)
     index.AddClient(client);
 }
 
+void Editor_EntityFollows(const GArray<CEntity*>& entities, const IRenderable* client)
+{
+    for (u32 i = 0; i < entities.Size(); i++)
+        if (entities[i]->FollowClient(client))
+            return;
+}
+
 void CLevel::ModifySelection(IRenderable* client, int mode)
 {
     Editor_ModifySelection(Selection, client, mode);

@@ -5,12 +5,14 @@
  * index; the CLevel operations apply them to the level's own selection.
  *
  * A client the editor moves must be refiled: Editor_RefileClient takes it out
- * of the index under its old box and files it under the box of its transform.
+ * of the index under its old box and files it under the box of its transform,
+ * and Editor_EntityFollows lets the entity that owns it take its place from it.
  */
 #pragma once
 #include "core/GMath.h"
 #include "core/GTemplate.h"
 
+class CEntity;
 struct IRenderable;
 struct SPickState;
 struct SSpatialGrid;
@@ -27,3 +29,5 @@ IRenderable* Editor_NearestPicked(const SPickState& pick);
 bool Editor_IsSelected(const GArray<IRenderable*>& selection, const IRenderable* client);
 // Removes client from index, sets its index box from its transform and adds it again.
 void Editor_RefileClient(SSpatialGrid& index, IRenderable* client);
+// The first entity of entities whose client it is takes its place from the moved client.
+void Editor_EntityFollows(const GArray<CEntity*>& entities, const IRenderable* client);

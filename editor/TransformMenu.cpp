@@ -83,11 +83,19 @@ void SMenu_Transform::OnOption(int i)
             }
         }
         break;
-    case 3: mode = Transform_Move; break;
-    case 4: mode = Transform_Rotate; break;
-    case 5: mode = Transform_Scale; break;
+    case 3: SetMode(Transform_Move); break;
+    case 4: SetMode(Transform_Rotate); break;
+    case 5: SetMode(Transform_Scale); break;
     default: break;
     }
+}
+
+void SMenu_Transform::SetMode(int newMode)
+{
+    // A drag started in one mode holds that mode's start values only.
+    if (newMode != mode)
+        dragFace = -1;
+    mode = newMode;
 }
 
 Vec3& SMenu_Transform::RowScale()
@@ -103,6 +111,11 @@ Vec3& SMenu_Transform::RowRotation()
 Vec3& SMenu_Transform::RowMove()
 {
     return selection.Size() ? pivot : moveSet->base;
+}
+
+static bool Transform_Differs(const Vec3& a, const Vec3& b)
+{
+    return a.x != b.x || a.y != b.y || a.z != b.z;
 }
 
 static void Transform_Rows(CLevel* level, int firstId, const char* const labels[3], float* const values[3])
@@ -121,6 +134,7 @@ static void Transform_UniformRow(CLevel* level, int id, const char* label, Vec3&
 void SMenu_Transform::Update(float dt)
 {
     const bool none = selection.Size() == 0;
+    const int firstRow = level->PanelRow;
     Vec3 before[3] = {RowScale(), RowRotation(), RowMove()};
     Vec3 beforeExtent[3] = {scaleSet->extent, rotationSet->extent, moveSet->extent};
 
@@ -146,6 +160,7 @@ void SMenu_Transform::Update(float dt)
     }
 
     rotationDegrees = Quat_ToEuler(gizmoRotation) * 57.295776f;
+    const Vec3 shownDegrees = rotationDegrees;
     {
         static const char* const base[3] = {"ROTATE-BASE-P", "ROTATE-BASE-Y", "ROTATE-BASE-R"};
         static const char* const ext[3] = {"ROTATE-EXT-P", "ROTATE-EXT-Y", "ROTATE-EXT-R"};
@@ -159,6 +174,9 @@ void SMenu_Transform::Update(float dt)
             Transform_Rows(level, 1251, ext, x);
         }
     }
+    // A rotation row dragged in the Select role turns the gizmo.
+    if (!none && Transform_Differs(rotationDegrees, shownDegrees))
+        gizmoRotation = Gizmo_FromAngles(rotationDegrees * 0.017453294f);
     {
         static const char* const base[3] = {"MOVE-BASE-X", "MOVE-BASE-Y", "MOVE-BASE-Z"};
         static const char* const ext[3] = {"MOVE-EXT-X", "MOVE-EXT-Y", "MOVE-EXT-Z"};
@@ -173,11 +191,16 @@ void SMenu_Transform::Update(float dt)
         }
     }
 
+    EditorPanel_FloatRow(level, 1272, "Snap divider", &snapDivider, 0.0f, 100.0f);
+    snapDivider = nearbyintf(snapDivider);
+    // A click on the panel never grabs the gizmo behind it.
+    const int outside = EditorPanel_MouseOutside(level, level->PanelRow - firstRow);
+
     if (!none)
     {
         SGizmoInput in;
         Cam_MouseRay(in.ray);
-        in.pressed = g_MouseLeft && !g_PrevMouseLeft;
+        in.pressed = g_MouseLeft && !g_PrevMouseLeft && outside;
         in.held = g_MouseLeft && g_PrevMouseLeft;
         in.released = !g_MouseLeft && g_PrevMouseLeft;
         in.shift = g_Keys[SDLK_LSHIFT];
@@ -187,10 +210,11 @@ void SMenu_Transform::Update(float dt)
     }
     rotationDegrees = Quat_ToEuler(gizmoRotation) * 57.295776f;
 
-    EditorPanel_FloatRow(level, 1272, "Snap divider", &snapDivider, 0.0f, 100.0f);
-    snapDivider = nearbyintf(snapDivider);
+    const Vec3 dragDegrees = rotationDegrees;
     SnapChanged(before, beforeExtent);
-    ApplyToSelection(*level->Spatial);
+    if (!none && Transform_Differs(rotationDegrees, dragDegrees))
+        gizmoRotation = Gizmo_FromAngles(rotationDegrees * 0.017453294f);
+    ApplyToSelection(*level->Spatial, &level->UpdateList);
 }
 
 // v, when it differs from was, on the grid of 1/divider (halves to even).

@@ -15,6 +15,7 @@
 #include "editor/EditorMenu.h"
 
 struct IRenderable;
+class CEntity;
 struct SSpatialGrid;
 
 // A randomised transform value: base + extent x u per component, u in [-1, 1].
@@ -50,6 +51,10 @@ enum ETransformMode
     Transform_Rotate = 1,
     Transform_Scale = 2,
 };
+
+// The rotation whose Quat_ToEuler angles (radians) are angles: the inverse the
+// rotation rows need (Quat_FromEuler turns its x angle about Z).
+Quat Gizmo_FromAngles(const Vec3& angles);
 
 #define GIZMO_MIN_DIVISOR 0.0001f  // smaller divisors keep the component at its start value
 
@@ -99,8 +104,11 @@ struct SMenu_Transform : SMenu
     void DragMove(const SGizmoInput& in, int face, const Plane planes[6]);
     void DragRotate(const SGizmoInput& in, int face, const Plane planes[6]);
     void DragScale(const SGizmoInput& in, int face, const Plane planes[6]);
-    // Writes each selected client's transform from the gizmo; a changed client is refiled in index.
-    void ApplyToSelection(SSpatialGrid& index);
+    // Writes each selected client's transform from the gizmo; a changed client is
+    // refiled in index, and the entity of entities that owns it follows it.
+    void ApplyToSelection(SSpatialGrid& index, const GArray<CEntity*>* entities = nullptr);
+    // Mode change: a drag under way ends first.
+    void SetMode(int newMode);
     // What the rows edit: the sets' bases, or in the Select role the gizmo's scale, angles and pivot.
     Vec3& RowScale();
     Vec3& RowRotation();

@@ -104,6 +104,7 @@ void Game_SpawnTreesSeeded(u32 count, unsigned seed)
         props[GString("_POS")] = pos;
         CEntity* tree = CreateEntity("Tree", props);
         G_ASSERT(tree);
+        tree->spawned = 1;  // the game's, not the designer's: a saved level leaves it out
         g_Level->UpdateList.Insert(g_Level->UpdateList.Size(), tree);
         g_Level->Entities.Insert(g_Level->Entities.Size(), tree);
     }
@@ -210,6 +211,6 @@ int Game_HandleSaveKey(CLevel& level)
     if (level.SaveSourceLevel())
         printf("Level saved: %s\n", level.SavedFiles.data);  // every file the save wrote
     else
-        printf("Level not saved: %s cannot be written\n", LEVEL_SAVE_PATH);
+        printf("Level not saved: %s\n", level.SaveFailure.data);  // names the file that failed
     return 1;
 }

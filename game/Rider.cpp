@@ -72,10 +72,17 @@ void CRider::CreateBody()
         C_FatalError("CRider - the first part of \"%s\" has no points for the rider's body\n", RIDER_MODEL_PATH);
     rigidBody->setActivationState(DISABLE_DEACTIVATION);
     Phy_SetBodyPosition(&position, rigidBody);
+    // Drawn where the first step will draw it: the body's origin less the hull centre.
+    position = position - hullCentre;
+    client.Position = position;
+    client.StorePrevTransform();
     rigidBody->setDamping(0.2f, 0.2f);
     rigidBody->setFriction(0.3f);
     rigidBody->setRestitution(0.3f);
     Phy_SetBodyMass(rigidBody, 70.0f, 10.0f);
+    // An edited rider has no gravity from its first physics step on: it stays where it was put.
+    if (g_Level->EditMode)
+        rigidBody->setGravity(btVector3(0, 0, 0));
     rigidBody->setCollisionFlags(rigidBody->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     body = rigidBody;
     g_PhyContactCallbacks.PushBack(this);
@@ -134,6 +141,36 @@ CRider::~CRider()
             g_SoundSystem.Release(&sounds[i]);
     controller.Clear();
     client.NodeRefs.Free();
+}
+
+IRenderable* CRider::RenderClient()
+{
+    return &client;
+}
+
+bool CRider::FollowClient(const IRenderable* moved)
+{
+    if (moved != &client)
+        return false;
+    position = client.Position;
+    const Quat& r = client.Rotation;
+    Vec3 origin = position + Quat_RotateVector(r, hullCentre);
+    btTransform t;
+    t.setOrigin(btVector3(origin.x, origin.y, origin.z) * g_PhyScale);
+    t.setRotation(btQuaternion(-r.x, -r.y, -r.z, r.w));  // the model turns by the body's conjugate
+    rigidBody->setWorldTransform(t);
+    rigidBody->getMotionState()->setWorldTransform(t);
+    rigidBody->setLinearVelocity(btVector3(0, 0, 0));
+    rigidBody->setAngularVelocity(btVector3(0, 0, 0));
+    rigidBody->activate(true);
+    return true;
+}
+
+void CRider::WriteProperties(GPropertyMap& props)
+{
+    CEntity::WriteProperties(props);
+    btVector3 o = rigidBody->getWorldTransform().getOrigin() / g_PhyScale;
+    props[GString("Position")].Format(3 * GSTRING_FLOAT_TEXT + 2, "%f;%f;%f", o.x(), o.y(), o.z());
 }
 
 // The velocity of a rigid body; zero for other collision objects.

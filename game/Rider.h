@@ -44,10 +44,16 @@ public:
     float cutTimer;                           // seconds left of the current swing; 0 or below between swings
     float prevCutTimer;                       // cutTimer at the start of the step
 
-    // "Position" (x;y;z) places the entity and the model.
+    // "Position" (x;y;z) is the body's origin; the model is drawn the hull centre
+    // below it, as every step draws it.
     explicit CRider(GPropertyMap& props);
     ~CRider() override;
     void Update(float dt) override;
+    // Its client moved: the body goes where the drawn model now is, at rest.
+    bool FollowClient(const IRenderable* moved) override;
+    IRenderable* RenderClient() override;
+    // The base's keys and "Position", the body's origin, which the constructor reads.
+    void WriteProperties(GPropertyMap& props) override;
 
     // Plays the snow hit with a gain from the two bodies' relative speed; false.
     bool OnContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* object0, int part0, int index0,

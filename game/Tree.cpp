@@ -1,4 +1,5 @@
 #include "game/Tree.h"
+#include "core/TextReader.h"
 #include "game/GameState.h"
 #include "render/Camera.h"
 #include "render/GameMesh.h"
@@ -22,6 +23,15 @@ CTree::CTree(GPropertyMap& props) : CEntity(props), physicsActive(0), cut(0), fa
     G_ASSERT(g_Level);
     client.Position = position;
     client.Scale = {2, 2, 2};
+    // A tree turned or scaled in the editor keeps it in the saved level.
+    if (GMapNode<GString, GString>* scale = props.Find(GString("Scale")))
+        client.Scale = Entity_ParseVec3(scale->value);
+    if (GMapNode<GString, GString>* rotation = props.Find(GString("Rotation")))
+    {
+        s32 pos = 0;
+        Vec4 r = F_ReadVec4(rotation->value, pos);
+        client.Rotation = {r.x, r.y, r.z, r.w};
+    }
     client.StorePrevTransform();
     client.Mesh = Mesh_Load(GString(TREE_MESH_NAME));
     client.UpdateBounds(true, true);
@@ -37,6 +47,35 @@ CTree::~CTree()
     Mesh_Release(client.Mesh);
     g_Level->RemoveRenderable(&client);
     client.NodeRefs.Free();
+}
+
+IRenderable* CTree::RenderClient()
+{
+    return &client;
+}
+
+void CTree::WriteProperties(GPropertyMap& props)
+{
+    CEntity::WriteProperties(props);
+    const Vec3& s = client.Scale;
+    const Quat& r = client.Rotation;
+    if (s.x != 2 || s.y != 2 || s.z != 2)
+        props[GString("Scale")].Format(3 * GSTRING_FLOAT_TEXT + 2, "%f;%f;%f", s.x, s.y, s.z);
+    if (r.x != 0 || r.y != 0 || r.z != 0 || r.w != 1)
+        props[GString("Rotation")].Format(4 * GSTRING_FLOAT_TEXT + 3, "%f;%f;%f;%f", r.x, r.y, r.z, r.w);
+}
+
+bool CTree::FollowClient(const IRenderable* moved)
+{
+    if (moved != &client)
+        return false;
+    position = client.Position;
+    if (body)
+    {
+        SetPhysicsActive(this, 0);
+        SetPhysicsActive(this, 1);
+    }
+    return true;
 }
 
 void CTree::Cut(CTree* tree, const Vec3& riderPosition)

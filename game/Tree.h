@@ -24,10 +24,16 @@ public:
     Vec3 fallDirection;  // unit direction away from the rider, or zero
     btRigidBody* body;   // static capsule, null while it has none
 
-    // "_POS" places it; whatever "MeshName" says, it draws "[tree00]".
+    // "_POS" places it; whatever "MeshName" says, it draws "[tree00]", at
+    // "Scale" (2;2;2 without it) and "Rotation" (x;y;z;w, none without it).
     explicit CTree(GPropertyMap& props);
     ~CTree() override;
     void Update(float dt) override;
+    // Its client moved: the position and the body (when it has one) follow.
+    bool FollowClient(const IRenderable* moved) override;
+    // The base's keys, and "Scale" and "Rotation" when they are not the default.
+    void WriteProperties(GPropertyMap& props) override;
+    IRenderable* RenderClient() override;
 
     // Counts and launches a standing tree away from riderPosition; a cut tree stays as it is.
     static void Cut(CTree* tree, const Vec3& riderPosition);

@@ -15,7 +15,7 @@ Vec3 Entity_ParseVec3(const GString& value)
     return F_ReadVec3(value, pos);
 }
 
-CEntity::CEntity(GPropertyMap& props) : type(nullptr), position{0, 0, 0}
+CEntity::CEntity(GPropertyMap& props) : type(nullptr), position{0, 0, 0}, spawned(0)
 {
     GMapIterator<GString, GString> it(props);
     for (it.Begin(); it.current; it.Next())
@@ -40,6 +40,16 @@ void CEntity::WriteProperties(GPropertyMap& props)
     props[GString("y")].Format(GSTRING_FLOAT_TEXT, "%f", position.y);
     props[GString("z")].Format(GSTRING_FLOAT_TEXT, "%f", position.z);
     props[GString("_POS")].Format(3 * GSTRING_FLOAT_TEXT + 2, "%f;%f;%f", position.x, position.y, position.z);
+}
+
+bool CEntity::FollowClient(const IRenderable* client)
+{
+    return false;
+}
+
+IRenderable* CEntity::RenderClient()
+{
+    return nullptr;
 }
 
 SEntityType* Entity_RegisterType(SEntityType* type, const char* name, CEntity* (*create)(GPropertyMap&))

@@ -18,12 +18,14 @@
 typedef GMap<GString, GString> GPropertyMap;  // property key -> value, walked in key order
 
 struct SEntityType;
+struct IRenderable;
 
 class CEntity
 {
 public:
     SEntityType* type;  // the descriptor it was created from
     Vec3 position;      // world position, render units
+    s32 spawned;        // 1: the game spawned it at the load; a saved level leaves it out
 
     // Reads the base's key "_POS" (x;y;z); without it the position is (0, 0, 0).
     explicit CEntity(GPropertyMap& props);
@@ -35,6 +37,13 @@ public:
     // Stores the state as properties; the base stores "x", "y", "z" as "%f" and
     // "_POS", the key its constructor reads, as "%f;%f;%f".
     virtual void WriteProperties(GPropertyMap& props);
+    // The editor has just moved client: when it is this entity's render client,
+    // the entity takes its place from it (position, physics body), so that what
+    // is saved and what collides is what is drawn. True when it was its client;
+    // the base has none.
+    virtual bool FollowClient(const IRenderable* client);
+    // The render client it draws with, or null (the base has none).
+    virtual IRenderable* RenderClient();
 };
 
 struct SEntityType

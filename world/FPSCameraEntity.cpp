@@ -24,6 +24,9 @@ CFPSCameraEntity::CFPSCameraEntity(GPropertyMap& props) : CEntity(props), yaw(0)
     GMapNode<GString, GString>* zAngle = props.Find(GString("ZAngle"));
     if (zAngle)
         pitch = (float)atof(zAngle->value.data);
+    GMapNode<GString, GString>* yawAngle = props.Find(GString("Yaw"));
+    if (yawAngle)
+        yaw = (float)atof(yawAngle->value.data);
     g_MouseCaptured = 1;
     body = Phy_CreateCapsuleBody(10, 0, position.x, position.y, position.z, 1);
 }
@@ -85,4 +88,11 @@ void CFPSCameraEntity::Serialize(FArchive& archive)
     CEntity::Serialize(archive);
     FArchive::SerializeBE32(archive, yaw);
     FArchive::SerializeBE32(archive, pitch);
+}
+
+void CFPSCameraEntity::WriteProperties(GPropertyMap& props)
+{
+    CEntity::WriteProperties(props);
+    props[GString("ZAngle")].Format(GSTRING_FLOAT_TEXT, "%f", pitch);
+    props[GString("Yaw")].Format(GSTRING_FLOAT_TEXT, "%f", yaw);
 }

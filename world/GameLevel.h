@@ -60,6 +60,7 @@ public:
     GArray<IRenderable*> Selection;        // the editor's selection
     s32 TerrainSculpted;                   // 1 once the editor's brush changed the terrain's heights
     GString SavedFiles;                    // the files the last successful save wrote, ", "-separated
+    GString SaveFailure;                   // why the last failed save failed, naming the file
 
     CLevel();
     ~CLevel();
@@ -90,8 +91,9 @@ public:
     // The file's settings and entity records into settings and defs; every failure is fatal.
     static int ReadLevelFile(const char* path, SLevelSettings& settings, GArray<SEntityDef>& defs);
     // Writes g_Level to LEVEL_SAVE_PATH, and with a sculpted terrain its heights
-    // (LEVEL_SAVE_HEIGHTMAP) and description (LEVEL_SAVE_TERRAIN) first, each
-    // file replaced whole; 1 on success (SavedFiles names them), 0 on any failure.
+    // (LEVEL_SAVE_HEIGHTMAP) and description (LEVEL_SAVE_TERRAIN): all of them
+    // land or none does; 1 on success (SavedFiles names them), 0 on any failure
+    // (SaveFailure names the file). Entities the game spawned are left out.
     int SaveSourceLevel();
     static int ReadSettingsRecord(const GString& word, SLevelSettings& settings, const GString& text, s32& pos);
     static int ReadEntityRecord(const GString& word, GArray<SEntityDef>& defs, const GString& text, s32& pos);

@@ -4,12 +4,13 @@
  * skipped wherever they stand. Every read failure of the file itself is fatal;
  * malformed values only take the tokenizer's failure values.
  *
- * The writer replaces the editor's level file only once the whole text has
- * been written and closed: it writes a temporary file beside it and renames it.
- * With a sculpted terrain it also writes the heights as an 8-bit grey PNG and
- * a terrain description naming it and the terrain's four detail textures, and
- * the level's terrain record names that description; all files are written to
- * temporary files before any is renamed.
+ * The writer saves the entities of the level file and of the editor, not the
+ * trees the game spawned. With a sculpted terrain it also writes the heights
+ * as an 8-bit grey PNG and a terrain description naming it and the terrain's
+ * four detail textures, and the level's terrain record names that description.
+ * All of a save lands or none of it: every file is written to a temporary file
+ * beside it first, and a rename that fails puts back the files renamed before
+ * it. What a killed save left (.tmp, .old) is removed by the next save.
  */
 #include "world/GameLevel.h"
 #include "core/Error.h"
@@ -21,6 +22,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The keys a settings record knows, also those it reads nothing for (raypwr).
 static const char* const kTerrainKeys[] = {"file", "sx", "sy", "sz", "random", nullptr};
@@ -210,6 +214,8 @@ void CLevel::StoreEntityDefs()
     {
         CEntity* e = UpdateList[i];
         G_ASSERT(e->type);
+        if (e->spawned)
+            continue;
         SEntityDef def;
         def.TypeName = e->type->name;
         e->WriteProperties(def.Properties);
@@ -236,13 +242,25 @@ void CLevel::WriteEntityRecords(GString& out) const
     }
 }
 
-// Bytes to be written to a file: the file, its contents, its temporary name.
+// Bytes to be written to a file: the file, its contents, its temporary and backup names.
 struct SSaveFile
 {
     const char* path = nullptr;
     GArray<u8> bytes;
-    GString temp;
+    GString temp;    // path + ".tmp": the new contents until they land
+    GString backup;  // path + ".old": the old contents until every file has landed
+    bool hadOld = false;
 };
+
+// What a save killed before its end may have left beside path (regular files only).
+static void Level_RemoveLeftovers(const char* path)
+{
+    GString name;
+    struct stat st;
+    for (const char* suffix : {"tmp", "old"})
+        if (lstat(name.Format(1024, "%s.%s", path, suffix).data, &st) == 0 && S_ISREG(st.st_mode))
+            remove(name.data);
+}
 
 // Writes the bytes to path + ".tmp"; on failure nothing is left behind.
 static bool Level_WriteTemp(SSaveFile& file)
@@ -260,28 +278,71 @@ static bool Level_WriteTemp(SSaveFile& file)
     return written;
 }
 
-// Replaces every file whole: all are written to temporary files beside them
-// first, then renamed over them; a failure before the renames removes the
-// temporary files and leaves every file untouched.
-static int Level_WriteFilesWhole(SSaveFile* files, u32 count)
+// A second name for the file at path (path + ".old"), when it is a regular file.
+static bool Level_KeepOld(SSaveFile& file)
+{
+    file.backup.Format(1024, "%s.old", file.path);
+    struct stat st;
+    file.hadOld = lstat(file.path, &st) == 0 && S_ISREG(st.st_mode);
+    return !file.hadOld || link(file.path, file.backup.data) == 0;
+}
+
+// Puts the file's old contents back, or removes the new file when there was none.
+static void Level_RestoreOld(SSaveFile& file)
+{
+    if (file.hadOld)
+        rename(file.backup.data, file.path);
+    else
+        remove(file.path);
+}
+
+static void Level_RemoveTemps(SSaveFile* files, u32 from, u32 to)
+{
+    for (u32 i = from; i < to; i++)
+        remove(files[i].temp.data);
+}
+
+static void Level_RemoveBackups(SSaveFile* files, u32 count)
+{
+    for (u32 i = 0; i < count; i++)
+        if (files[i].hadOld)
+            remove(files[i].backup.data);
+}
+
+// Replaces every file whole, all or none: each is written to a temporary file
+// beside it and its old contents get a second name; then the temporary files
+// are renamed over them. When one step fails, the files renamed so far get
+// their old contents back and nothing of the save is left. Returns the index
+// of the file that failed, or count when all landed.
+static u32 Level_WriteFilesWhole(SSaveFile* files, u32 count)
 {
     for (u32 i = 0; i < count; i++)
     {
         if (Level_WriteTemp(files[i]))
             continue;
-        for (u32 j = 0; j < i; j++)
-            remove(files[j].temp.data);
-        return 0;
+        Level_RemoveTemps(files, 0, i);
+        return i;
+    }
+    for (u32 i = 0; i < count; i++)
+    {
+        if (Level_KeepOld(files[i]))
+            continue;
+        Level_RemoveBackups(files, i);
+        Level_RemoveTemps(files, 0, count);
+        return i;
     }
     for (u32 i = 0; i < count; i++)
     {
         if (rename(files[i].temp.data, files[i].path) == 0)
             continue;
-        for (u32 j = i; j < count; j++)
-            remove(files[j].temp.data);
-        return 0;
+        for (u32 j = i; j-- > 0;)
+            Level_RestoreOld(files[j]);
+        Level_RemoveTemps(files, i, count);
+        Level_RemoveBackups(files, count);
+        return i;
     }
-    return 1;
+    Level_RemoveBackups(files, count);
+    return count;
 }
 
 static void Level_SetBytes(GArray<u8>& bytes, const char* data, u32 size)
@@ -339,6 +400,9 @@ int Level_EncodeHeightmap(const CTerrain& terrain, GArray<u8>& out)
 
 int CLevel::SaveSourceLevel()
 {
+    SaveFailure = "";
+    for (const char* path : {LEVEL_SAVE_PATH, LEVEL_SAVE_HEIGHTMAP, LEVEL_SAVE_TERRAIN})
+        Level_RemoveLeftovers(path);
     SSaveFile files[3];
     u32 count = 0;
     SLevelSettings settings = Settings;
@@ -348,12 +412,15 @@ int CLevel::SaveSourceLevel()
         GString details[4];
         if (!Level_ReadDetailPaths(Terrain->name.data, details))
         {
-            printf("Level save: terrain description \"%s\" cannot be read\n", Terrain->name.data);
+            SaveFailure.Format(2048, "terrain description %s cannot be read", Terrain->name.data);
             return 0;
         }
         files[0].path = LEVEL_SAVE_HEIGHTMAP;
         if (!Level_EncodeHeightmap(*Terrain, files[0].bytes))
+        {
+            SaveFailure = LEVEL_SAVE_HEIGHTMAP " cannot be encoded";
             return 0;
+        }
         GString description;
         description.Format(2048, "%s\n%s\n%s\n%s\n%s\n", LEVEL_SAVE_HEIGHTMAP, details[0].data, details[1].data,
                            details[2].data, details[3].data);
@@ -369,8 +436,12 @@ int CLevel::SaveSourceLevel()
     files[count].path = LEVEL_SAVE_PATH;
     Level_SetBytes(files[count].bytes, out.data, out.Size());
     count++;
-    if (!Level_WriteFilesWhole(files, count))
+    u32 failed = Level_WriteFilesWhole(files, count);
+    if (failed < count)
+    {
+        SaveFailure.Format(2048, "%s cannot be written", files[failed].path);
         return 0;
+    }
     if (sculpted)
     {
         Settings.TerrainFile = LEVEL_SAVE_TERRAIN;

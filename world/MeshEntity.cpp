@@ -94,6 +94,19 @@ void CMeshEntity::Update(float dt)
     position = client.Position;
 }
 
+IRenderable* CMeshEntity::RenderClient()
+{
+    return &client;
+}
+
+bool CMeshEntity::FollowClient(const IRenderable* moved)
+{
+    if (moved != &client)
+        return false;
+    position = client.Position;
+    return true;
+}
+
 void CMeshEntity::Serialize(FArchive& archive)
 {
     CEntity::Serialize(archive);

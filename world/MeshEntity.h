@@ -22,6 +22,9 @@ public:
     void Serialize(FArchive& archive) override;
     // The base's keys, "MeshName", "Position", "Scale" and "Rotation".
     void WriteProperties(GPropertyMap& props) override;
+    // Its client moved: the entity's position follows at once.
+    bool FollowClient(const IRenderable* moved) override;
+    IRenderable* RenderClient() override;
 
     static SEntityType* RegisterType();
     static CEntity* Create(GPropertyMap& props);

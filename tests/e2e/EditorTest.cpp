@@ -1,12 +1,16 @@
 // The editor in the running game: with SKELVARN_EDITOR=1 the root menu's
 // options show, '3' opens the terrain menu and '0' goes back, and a stroke
 // with sculpting on changes the terrain under the pointer. Skipped while the
-// game loads no level (no "Edit mode is on" line).
+// game loads no level (no "Edit mode is on" line). An edit saved with Ctrl+S
+// is found again when the game restarts on the saved level, without the
+// trees the game spawned.
 #include "tests/e2e/Harness.h"
 
 #include <gtest/gtest.h>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -112,6 +116,91 @@ TEST(Editor, RootMenuTerrainMenuAndAStrokeUnderThePointer)
     EXPECT_EQ(shot.White(10, 180, 200, 220), 0);
     E2E_CloseWindow(shot.window);
     EXPECT_EQ(E2E_Wait(run), 0);
+}
+
+// Counts of word in text.
+int Occurrences(const std::string& text, const std::string& word)
+{
+    int n = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+        n++;
+    return n;
+}
+
+// Waits until the run's output holds word count times; false after seconds.
+bool WaitOutput(const SGameRun& run, const std::string& word, int count, double seconds)
+{
+    for (int i = 0; i < (int)(seconds * 10); i++)
+    {
+        if (Occurrences(E2E_ReadFile(run.output), word) >= count)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+// From the intro through "Start" into Level 1 with the editor on, then an optional edit, Ctrl+S,
+// and the window closed: the saved level file's text, "" when the save did not happen.
+std::string EditAndSave(SGameRun& run, bool edit)
+{
+    SRunGuard guard(run);
+    unsigned long window = E2E_WaitWindow();
+    EXPECT_NE(window, 0u) << E2E_ReadFile(run.output);
+    if (!window || !WaitOutput(run, "Edit mode is on", 1, 20))
+        return "";
+    std::string w = std::to_string(window);
+    sleep(2);
+    E2E_HoldKeys("space");
+    sleep(3);
+    E2E_Command("xdotool mousemove --window " + w + " 511 360");
+    usleep(300000);
+    E2E_Command("xdotool mousedown 1");
+    usleep(400000);
+    E2E_Command("xdotool mouseup 1");
+    // The second level loaded with the editor on is Level 1.
+    EXPECT_TRUE(WaitOutput(run, "Edit mode is on", 2, 60)) << E2E_ReadFile(run.output);
+    sleep(3);
+    if (edit)
+    {
+        // The scene menu's "FogDist" row (row 13) dragged to the right.
+        E2E_Command("xdotool mousemove --window " + w + " 1000 500");
+        E2E_HoldKeys("2");
+        usleep(500000);
+        E2E_Command("xdotool mousemove --window " + w + " 974 370");
+        usleep(400000);
+        E2E_Command("xdotool mousedown 1");
+        usleep(400000);
+        for (int i = 0; i < 6; i++)
+        {
+            E2E_Command("xdotool mousemove_relative 5 0");
+            usleep(200000);
+        }
+        E2E_Command("xdotool mouseup 1");
+        usleep(500000);
+    }
+    E2E_Command("xdotool mousemove --window " + w + " 512 450");
+    E2E_HoldKeys("ctrl+s");
+    bool saved = WaitOutput(run, "Level saved: ", 1, 20);
+    EXPECT_TRUE(saved) << E2E_ReadFile(run.output);
+    E2E_CloseWindow(window);
+    EXPECT_EQ(E2E_Wait(run, 30), 0) << E2E_ReadFile(run.output);
+    return saved ? E2E_ReadFile(run.folder + "/SkelvarnGame/Data/Levels/_TmpSkelvarn.kvm") : "";
+}
+
+TEST(Editor, AnEditSavedWithCtrlSIsThereWhenTheGameStartsOnTheSavedLevel)
+{
+    SGameRun first = E2E_StartWithLevels({}, {"SKELVARN_EDITOR=1"});
+    std::string saved = EditAndSave(first, true);
+    ASSERT_NE(saved, "");
+    // Level 1 holds the rider only: the 3000 trees the game spawned are not saved.
+    EXPECT_EQ(Occurrences(saved, "\nentity "), 1) << saved.size() << " bytes";
+    EXPECT_EQ(Occurrences(saved, "entity Rider "), 1);
+    EXPECT_EQ(Occurrences(saved, "entity Tree"), 0);
+    EXPECT_EQ(saved.find("fdist=2400.000000"), std::string::npos) << "the fog row was not edited";
+
+    // The game restarted on the saved level as Level 1, saved again without an edit: the same level.
+    SGameRun second = E2E_StartWithLevels({{"Level1.kvm", saved}}, {"SKELVARN_EDITOR=1"});
+    EXPECT_EQ(EditAndSave(second, false), saved);
 }
 
 }  // namespace

@@ -383,14 +383,15 @@ TEST_F(EditorGL, FrameShowsTheOptionListThePanelAndTheBrushFootprint)
     Step("");
     SMenu_Terrain* menu = dynamic_cast<SMenu_Terrain*>(Top());
     ASSERT_NE(menu, nullptr);
-    auto frame = [&]() {
-        Step("", 600, 300, 0);
+    auto frame = [&](float mx = 600, float my = 300) {
+        Step("", mx, my, 0);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         g_Level->Render(1.0f);
         return ReadWindow();
     };
     std::vector<unsigned char> off = frame();
+    std::vector<unsigned char> offAway = frame(300, 500);
     menu->sculpting = 1;
     std::vector<unsigned char> on = frame();
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
@@ -411,6 +412,12 @@ TEST_F(EditorGL, FrameShowsTheOptionListThePanelAndTheBrushFootprint)
         for (int x = 550; x < 650; x++)
             changed += Brightness(on, x, y) != Brightness(off, x, y);
     EXPECT_GT(changed, 100);
+    // With sculpting off no footprint or cursor follows the mouse.
+    int offChanged = 0;
+    for (int y = 250; y < 350; y++)
+        for (int x = 550; x < 650; x++)
+            offChanged += Brightness(offAway, x, y) != Brightness(off, x, y);
+    EXPECT_LT(offChanged, 10);
     EXPECT_EQ(Brightness(on, 20, 560), Brightness(off, 20, 560));  // far from the brush
     // Option text is white on the shade; the panel rows' labels likewise.
     int white = 0, rowWhite = 0;

@@ -256,3 +256,73 @@ TEST_F(GizmoFixture, SizelessSelectionKeepsItsTransform)
 }
 
 }  // namespace
+
+namespace {
+
+// '3', '4' or '5' during a held drag end it: the drag does not go on in the
+// new mode from the old mode's start values.
+TEST_F(GizmoFixture, AModeChangeEndsTheDragUnderWay)
+{
+    EditorBoxClient* box = Add({0, 0, 0}, {1, 1, 1});
+    Open(0, Transform_Move);
+    const Vec3 n = {1, 0, 0};
+    menu.StepGizmo({RayAt(World({1, 0.2f, 0.3f}), n), 1, 0, 0, 0, 0, 0});
+    ASSERT_GE(menu.dragFace, 0);
+    const Vec3 pivot = menu.pivot, scale = menu.scale;
+    menu.OnOption(5);
+    EXPECT_EQ(menu.mode, Transform_Scale);
+    EXPECT_EQ(menu.dragFace, -1);
+    menu.StepGizmo({RayAt(World({1, 1.5f, 0.3f}), n), 0, 1, 0, 0, 0, 0});
+    menu.ApplyToSelection(grid);
+    ExpectNear(menu.scale, scale);
+    ExpectNear(menu.pivot, pivot);
+    ExpectNear(box->Scale, {1, 1, 1});
+    // Choosing the mode it is in already leaves a drag alone.
+    menu.StepGizmo({RayAt(World({1, 0.2f, 0.3f}), n), 1, 0, 0, 0, 0, 0});
+    ASSERT_GE(menu.dragFace, 0);
+    menu.OnOption(5);
+    EXPECT_GE(menu.dragFace, 0);
+}
+
+// The rotation rows show Quat_ToEuler's angles; Gizmo_FromAngles turns them back.
+TEST(GizmoAngles, FromAnglesInvertsToEuler)
+{
+    const Vec3 cases[] = {{0, 0, 0}, {0.3f, 0, 0}, {0, -0.5f, 0}, {0, 0, 1.1f}, {0.3f, -0.5f, 1.1f}, {-2.0f, 1.2f, 3.0f}};
+    for (const Vec3& a : cases)
+    {
+        Vec3 back = Quat_ToEuler(Gizmo_FromAngles(a));
+        ExpectNear(back, a, 1e-5f);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Option 2 turns uniform scale on with the mean of the three scales; with two
+// or more clients selected the scaling is uniform anyway and it does nothing.
+TEST_F(GizmoFixture, UniformScaleStartsFromTheMean)
+{
+    sets[0] = {{1, 2, 6}, {0, 3, 0}};
+    menu.OnOption(2);
+    EXPECT_EQ(menu.uniformScale, 1);
+    ExpectNear(sets[0].base, {3, 3, 3});
+    ExpectNear(sets[0].extent, {1, 1, 1});
+    menu.OnOption(2);
+    EXPECT_EQ(menu.uniformScale, 0);
+
+    Add({0, 0, 0}, {1, 1, 1});
+    Open(0, Transform_Scale);
+    menu.scale = {1, 2, 6};
+    menu.OnOption(2);
+    ExpectNear(menu.scale, {3, 3, 3});
+    ExpectNear(sets[0].extent, {1, 1, 1});  // the brush's extent stays as it was
+    menu.OnOption(2);
+
+    Add({4, 0, 0}, {1, 1, 1});
+    Open(0, Transform_Scale);
+    menu.OnOption(2);
+    EXPECT_EQ(menu.uniformScale, 0);
+}
+
+}  // namespace
