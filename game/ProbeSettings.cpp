@@ -56,15 +56,16 @@ void Game_PlaceRiderFromSettings()
         return;
     CRider* rider = static_cast<CRider*>(entity);
     const CTerrain& terrain = *g_Level->Terrain;
-    Vec3 at = rider->position;
+    // The body's origin is what the level file places; the model is drawn the hull centre below it.
+    Vec3 at = rider->position + rider->hullCentre;
     float above = at.z - terrain.GetHeight(at.x, at.y);
     at.y = (float)y;
     at.z = terrain.GetHeight(at.x, at.y) + above;
-    rider->position = at;
-    rider->client.SetPosition(at);
+    Phy_SetBodyPosition(&at, rider->rigidBody);
+    rider->position = at - rider->hullCentre;
+    rider->client.SetPosition(rider->position);
     rider->client.UpdateBounds(true, false);
     rider->client.Box = rider->client.GetAABB();
     g_Level->Spatial->RemoveClient(&rider->client);
     g_Level->Spatial->AddClient(&rider->client);
-    Phy_SetBodyPosition(&at, rider->rigidBody);
 }

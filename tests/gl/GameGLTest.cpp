@@ -4,6 +4,7 @@
 // leaving no render target bound and no GL error.
 #include "core/Events.h"
 #include "core/InputAction.h"
+#include "game/Rider.h"
 #include "game/SkelvarnGame.h"
 #include "render/Camera.h"
 #include "render/Draw2D.h"
@@ -124,7 +125,9 @@ TEST_F(GameGL, ProbeSettingsFixTheTreesAndPlaceTheRider)
         if (strcmp(g_Level->UpdateList[i]->type->name, "Tree") == 0)
             spots.push_back(g_Level->UpdateList[i]->position);
     ASSERT_EQ(spots.size(), 20u);
-    ASSERT_EQ(Game_FindRider(*g_Level)->position.y, 1700.0f);
+    // The level file places the rider's body; without a setting it stays there.
+    const CRider* loaded = static_cast<const CRider*>(Game_FindRider(*g_Level));
+    ASSERT_EQ(loaded->rigidBody->getWorldTransform().getOrigin().y() / g_PhyScale, 1700.0f);
 
     setenv("SKELVARN_RIDER_Y", "-250", 1);
     LoadWithTrees(level, 20);
@@ -138,11 +141,15 @@ TEST_F(GameGL, ProbeSettingsFixTheTreesAndPlaceTheRider)
             ASSERT_TRUE(p.x == spots[tree].x && p.y == spots[tree].y && p.z == spots[tree].z) << tree;
             tree++;
         }
-    CEntity* rider = Game_FindRider(*g_Level);
+    const CRider* rider = static_cast<const CRider*>(Game_FindRider(*g_Level));
     ASSERT_TRUE(rider);
-    EXPECT_EQ(rider->position.x, 0.0f);
-    EXPECT_EQ(rider->position.y, -250.0f);
-    EXPECT_NEAR(rider->position.z, g_Level->Terrain->GetHeight(0.0f, -250.0f) + above, 0.01f);
+    btVector3 origin = rider->rigidBody->getWorldTransform().getOrigin() / g_PhyScale;
+    EXPECT_NEAR(origin.x(), 0.0f, 0.001f);
+    EXPECT_NEAR(origin.y(), -250.0f, 0.001f);
+    EXPECT_NEAR(origin.z(), g_Level->Terrain->GetHeight(0.0f, -250.0f) + above, 0.01f);
+    // The model is drawn the hull centre below the moved body.
+    EXPECT_NEAR(rider->position.y, -250.0f - rider->hullCentre.y, 0.001f);
+    EXPECT_NEAR(rider->position.z, origin.z() - rider->hullCentre.z, 0.01f);
 }
 
 // A seeded spawn draws its spots from the classic 15-bit sequence started at that seed.
