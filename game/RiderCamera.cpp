@@ -35,6 +35,11 @@ void CRider::StartChaseCamera()
     Quat rot = Quat_Normalized(Quat{-q.x(), -q.y(), -q.z(), q.w()});
     Vec3 origin = {t.getOrigin().x(), t.getOrigin().y(), t.getOrigin().z()};
     Vec3 pos = origin * 50.0f - Quat_RotateVector(rot, hullCentre);
+    // The model stands where the steps will put it (the body holds the hull's centre at the
+    // entity's position), so the first frame does not draw it a hull's height too high.
+    client.Position = pos;
+    client.Rotation = rot;
+    client.StorePrevTransform();
     cameraOffset = Quat_RotateVector(rot, {0, -1, 0}) * 15.0f;
     Vec3 eye, target;
     Rider_ChaseView(pos, cameraOffset, &eye, &target);
