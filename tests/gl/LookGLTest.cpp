@@ -40,8 +40,8 @@ protected:
         s.FogColor = {0.8f, 0.86f, 0.93f};
         s.FogDist = 2400;
         s.FogExp = 1.6f;
-        s.SkyFog = 0.9f;
-        s.SkyFogExp = 5;
+        s.SkyFog = 0.5f;
+        s.SkyFogExp = 9;
         level->BuildLevel();
         srand(7);
         STreeMeshGen generator;
@@ -148,6 +148,41 @@ Vec2 ShadowTexel(CLevel* level, const Vec3& p)
 float Fraction(float x)
 {
     return x - floorf(x);
+}
+
+// Rows of the window (top row 0) between two elevations above the horizon, for an eye
+// looking level with the window's 60-degree field.
+int RowAt(float degrees)
+{
+    return (int)(C_WINDOW_HEIGHT / 2 - tanf(degrees * 3.1415927f / 180) / tanf(30 * 3.1415927f / 180) * C_WINDOW_HEIGHT / 2);
+}
+
+TEST_F(LookGL, TheSkysMountainsStandOutAboveTheHorizon)
+{
+    // High above the terrain, looking level: the sky fills the upper half of the window.
+    for (float heading : {0.0f, 1.6f, 3.3f, 4.7f})
+    {
+        Vec3 eye = {0, 0, 3000};
+        LevelScene_LookAt(eye, eye + Vec3{cosf(heading), sinf(heading), 0});
+        std::vector<u8> rgb = Frame(("sky-" + std::to_string((int)heading)).c_str());
+        // Luminance spread in the band from 3 to 10 degrees, where the faces of the ranges
+        // stand: shaded faces spread it, a band washed into the haze is flat (the earlier sky
+        // measured 8 to 10 here).
+        auto spread = [&](int top, int bottom) {
+            double sum = 0, sq = 0;
+            int n = 0;
+            for (int y = top; y < bottom; y++)
+                for (int x = 0; x < C_WINDOW_WIDTH; x++)
+                {
+                    float l = Brightness(rgb, (size_t)(C_WINDOW_HEIGHT - 1 - y) * C_WINDOW_WIDTH + x);
+                    sum += l, sq += (double)l * l, n++;
+                }
+            double mean = sum / n;
+            return sqrt(sq / n - mean * mean);
+        };
+        double band = spread(RowAt(10), RowAt(3));
+        EXPECT_GT(band, 11.5) << "heading " << heading << ": the mountain band is washed out";
+    }
 }
 
 TEST_F(LookGL, TheShadowTexelGridStaysPutInTheWorldWhileTheEyeMoves)

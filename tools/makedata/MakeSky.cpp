@@ -120,7 +120,7 @@ Colour MountainColour(const SkyLook& look, const Range& range, float u, float e,
     float depth = Clamp01((top - e) / fmaxf(top, 0.5f));
     float rocky = SmoothStep(0.55f, 0.85f, steep) * SmoothStep(0.15f, 0.6f, depth);
     Colour shaded = Mix(look.rock, look.snow, 0.5f);
-    Colour c = Mix(shaded, look.snow, SmoothStep(0.35f, 0.75f, lit));
+    Colour c = Mix(shaded, look.snow, SmoothStep(0.15f, 0.9f, lit));
     c = Mix(c, Mix(look.rock, shaded, lit), 0.7f * rocky);
     return Mix(c, look.haze, range.haze + (1.0f - range.haze) * 0.35f * depth * depth);
 }
@@ -154,8 +154,8 @@ std::vector<unsigned char> Sky(const SkyLook& look, int width, int height)
             float u = (x + 0.5f) / width;
             float e = ((y + 0.5f) / height) * 180.0f - 90.0f;  // elevation in degrees
             Colour c = SkyColour(look, u, e);
-            const Range ranges[2] = {{7.0f, 30.0f, 7, 0.0f, look.farHaze, look.salt + 100},
-                                     {2.0f, 19.0f, 5, 0.37f, look.nearHaze, look.salt + 200}};
+            const Range ranges[2] = {{5.0f, 21.0f, 7, 0.0f, look.farHaze, look.salt + 100},
+                                     {1.5f, 14.0f, 5, 0.37f, look.nearHaze, look.salt + 200}};
             for (const Range& range : ranges)
             {
                 float top = RangeHeight(range, u);
