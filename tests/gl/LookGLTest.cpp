@@ -345,3 +345,4 @@ TEST_F(LookGL, ATreeBetweenTheEyeAndTheFocusLeavesTheFocusInView)
 }
 
 }  // namespace
+

@@ -1,6 +1,8 @@
 // The lit shaders share one shadow lookup: the same ShadowLit function, letter for letter, in
-// the terrain, mesh, bark and needle pixel shaders (the registry compiles each file alone, so
-// the function is repeated instead of included); the two tree shaders share their dither.
+// the terrain, mesh and bark pixel shaders and in the tree vertex shader, whose lookup at the
+// corners of the small needle cards the needle shader takes (the registry compiles each file
+// alone, so the function is repeated instead of included); the two tree pixel shaders share
+// their dither and fades.
 #include <gtest/gtest.h>
 #include <fstream>
 #include <sstream>
@@ -30,13 +32,16 @@ TEST(ShaderSource, TheLitShadersShareOneShadowLookup)
 {
     std::string terrain = Function(Source("Terrain.psh"), "float ShadowLit(");
     ASSERT_FALSE(terrain.empty());
-    EXPECT_NE(terrain.find("texture2D(ShadowMap"), std::string::npos);
-    for (const char* name : {"Mesh.psh", "TreeBark.psh", "TreeNeedles.psh"})
+    EXPECT_NE(terrain.find("shadow2D(ShadowMap"), std::string::npos);
+    for (const char* name : {"Mesh.psh", "TreeBark.psh", "Tree.vsh"})
     {
         std::string text = Source(name);
         EXPECT_EQ(Function(text, "float ShadowLit("), terrain) << name;
         EXPECT_EQ(text.find("ShadowFactor"), std::string::npos) << name << " keeps a lookup of its own";
     }
+    std::string needles = Source("TreeNeedles.psh");
+    EXPECT_EQ(needles.find("ShadowMap"), std::string::npos) << "the needles keep a lookup of their own";
+    EXPECT_NE(needles.find("VertexLit"), std::string::npos);
 }
 
 TEST(ShaderSource, TheTreeShadersShareTheirDitherAndFades)
