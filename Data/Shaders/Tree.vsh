@@ -3,12 +3,15 @@ uniform mat4 WorldMatrix;
 uniform mat4 SMMatrix;
 uniform sampler2DShadow ShadowMap;
 uniform vec4 LightDir;
+uniform vec3 CameraPos;
+uniform vec4 FocusPoint;
 
 varying vec2 TexCoord;
 varying vec3 WorldNormal;
 varying vec3 WorldPos;
 varying vec4 ShadowPos;
 varying float VertexLit;  // the shadow lookup at the vertex, for the small needle cards
+varying vec4 FocusSpan;   // the way from the eye towards FocusPoint (w) and off that line (xyz)
 
 // The lit share of a surface point, 0 in full shadow and 1 in full light: the depth
 // comparisons of the four shadow-map texels round the point, weighted bilinearly by the
@@ -33,6 +36,11 @@ void main()
     WorldNormal = (WorldMatrix * vec4(gl_Normal, 0.0)).xyz;
     ShadowPos = SMMatrix * world;
     VertexLit = ShadowLit(normalize(WorldNormal), -normalize(LightDir.xyz));
+    // Both parts are affine in the position, so they interpolate exactly across a triangle.
+    vec3 toFocus = FocusPoint.xyz - CameraPos;
+    vec3 toVertex = world.xyz - CameraPos;
+    float t = dot(toVertex, toFocus) / max(dot(toFocus, toFocus), 0.0001);
+    FocusSpan = vec4(toVertex - toFocus * t, t);
     TexCoord = gl_MultiTexCoord0.xy;
     gl_Position = ProjectionMatrix * (ViewMatrix * world);
 }

@@ -47,7 +47,7 @@ TEST(ShaderSource, TheLitShadersShareOneShadowLookup)
 TEST(ShaderSource, TheTreeShadersShareTheirDitherAndFades)
 {
     std::string bark = Source("TreeBark.psh"), needles = Source("TreeNeedles.psh");
-    for (const char* head : {"float Bayer2(", "float Dither()", "void ClearViewToFocus()", "float FadeBeforeCut("})
+    for (const char* head : {"float Bayer2(", "float Dither()", "void ClearViewToFocus(", "float FadeBeforeCut("})
     {
         ASSERT_FALSE(Function(bark, head).empty()) << head;
         EXPECT_EQ(Function(bark, head), Function(needles, head)) << head;
