@@ -53,6 +53,7 @@ static void StartVideo()
         printf("! Video mode error !\n");
         C_FatalError("! SDL Video mode error !\nSDL says: %s\n", SDL_GetError());
     }
+    SDL_WM_SetCaption(g_GameName, g_GameName);  // the window and its icon bear the game's name
     SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     if (glewInit() != GLEW_OK)

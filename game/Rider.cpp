@@ -2,6 +2,7 @@
 #include "core/Error.h"
 #include "core/InputAction.h"
 #include "render/GameMesh.h"
+#include "render/GameShader.h"
 #include "world/GameLevel.h"
 
 #include <AL/al.h>
@@ -51,6 +52,7 @@ CRider::CRider(GPropertyMap& props)
     controller.Play(GString("idle"), 2.0f, false);
 
     CreateBody();
+    StartChaseCamera();
     LoadSounds();
     for (SInputAction& action : g_InputActions)
     {
@@ -132,6 +134,7 @@ CRider::~CRider()
         }
     }
     Phy_DestroyBody(rigidBody);
+    g_FocusPoint = {0, 0, 0, 0};  // the camera no longer follows a rider
     Mesh_Release(client.Mesh);
     g_Level->RemoveRenderable(&client);
     for (SInputAction& action : g_InputActions)

@@ -31,6 +31,13 @@ enum ERiderSound
     RiderSound_Count
 };
 
+// The chase camera's eye and target for the rider at pos looking along offset.
+void Rider_ChaseView(const Vec3& pos, const Vec3& offset, Vec3* eye, Vec3* target);
+
+// The point the chase camera keeps in view for the rider's world box: its centre, and a
+// radius that holds the whole box.
+Vec4 Rider_FocusPoint(const AABB& box);
+
 class CRider : public CEntity, public PhyContactCallback
 {
 public:
@@ -73,5 +80,6 @@ private:
     void CutTrees(const Vec3& pos, const Quat& rot);
     void KeepUpright(const Vec3& up, const Quat& rot);
     void PlaceCameraAndListener(const Vec3& pos, const Vec3& facing, const Vec3& up, float dt);
+    void StartChaseCamera();
     void PlaceClient(float dt);
 };

@@ -11,6 +11,7 @@
 #include "game/Rider.h"
 #include "game/Tree.h"
 #include "render/Camera.h"
+#include "render/GameShader.h"
 #include "world/GameLevel.h"
 
 #include <AL/al.h>
@@ -166,13 +167,13 @@ void CRider::PlaceCameraAndListener(const Vec3& pos, const Vec3& facing, const V
     Vec3 k = Vec3_Normalized(facing + v * 3.0f);
     float rate = 5.0f * dt;
     cameraOffset = Vec3_LerpRef(cameraOffset, k * 15.0f, rate);
-    float h = fmaxf(8.0f - fabsf(0.2f * cameraOffset.x), 0.0f);
-    Vec3 eye = pos + Vec3{0, 8, 12} - Vec3{cameraOffset.x, cameraOffset.y, 2.0f * cameraOffset.z - h};
-    Vec3 target = eye + cameraOffset - Vec3{0, 1, 0};
+    Vec3 eye, target;
+    Rider_ChaseView(pos, cameraOffset, &eye, &target);
     g_Camera.Position = eye;
     g_Camera.Target = target;
     g_Camera.Up = up;
     Cam_GetState(g_CamCurState);
+    g_FocusPoint = Rider_FocusPoint(client.WorldBox);
 
     CSoundEmitter& slide = sounds[RiderSound_Slide];
     if (g_SoundSystem.Enabled)

@@ -70,11 +70,64 @@ static void End2D()
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
-// A translucent dark panel behind a screen's texts and buttons, from top down to the lower button's foot,
-// so that the light lettering reads over bright snow.
-static void ShadePanel(float top)
+// A flat panel in the given colour under the 2D program, which samples a texture and so
+// cannot draw untextured colour itself.
+static void FillPanel(float x0, float x1, float y0, float y1, const Vec4& colour)
 {
-    Draw_ShadeQuad(kButtonX - 12, kButtonX + kButtonW + 12, top - 8, kLowerY + kButtonH + 8, 0);
+    u32 flat = Shader_GetProgram("ColorOnly", "ColorOnly", GArray<const char*>());
+    glUseProgram(flat);
+    Shader_SetViewMatrix(flat);
+    Shader_SetProjectionMatrix(flat);
+    Draw_ColourQuad(x0, x1, y0, y1, 0, Vec4_ToRGBA8(colour));
+    glUseProgram(Shader_GetProgram("GUI", "GUI", GArray<const char*>()));
+}
+
+// A dark panel behind a screen's two buttons, so that their light labels read over bright snow.
+static void ButtonPanel()
+{
+    FillPanel(kButtonX - 12, kButtonX + kButtonW + 12, kUpperY - 8, kLowerY + kButtonH + 8, {0.03f, 0.06f, 0.12f, 0.6f});
+}
+
+static const Vec4 kPaleBacking = {0.95f, 0.97f, 1.0f, 0.9f};
+static const Vec4 kDarkBacking = {0.03f, 0.06f, 0.12f, 0.75f};
+
+static float Linear(float c)
+{
+    return c <= 0.04045f ? c / 12.92f : powf((c + 0.055f) / 1.055f, 2.4f);
+}
+
+static float Luminance(const Vec4& c)
+{
+    return 0.2126f * Linear(c.x) + 0.7152f * Linear(c.y) + 0.0722f * Linear(c.z);
+}
+
+static float Contrast(float a, float b)
+{
+    return a > b ? (a + 0.05f) / (b + 0.05f) : (b + 0.05f) / (a + 0.05f);
+}
+
+Vec4 Game_HeadlineBacking(const Vec4& text)
+{
+    float l = Luminance(text);
+    return Contrast(l, Luminance(kPaleBacking)) >= Contrast(l, Luminance(kDarkBacking)) ? kPaleBacking : kDarkBacking;
+}
+
+// A screen's big line, centred across the buttons' box, on a backing that holds every line
+// the layout makes (a long message runs past the box before it breaks).
+static void Headline(const char* text, const Vec4& colour)
+{
+    const float left = 341, right = 682, top = 216, bottom = 288, size = 10;
+    g_Font->Layout(text, 0, FONT_CENTER_H, left, right, top, bottom, size);
+    float x0 = left, x1 = right, y0 = top, y1 = top;
+    for (u32 i = 0; i < g_Font->batch.Size(); i++)
+    {
+        const GFontVertex& v = g_Font->batch[i];
+        x0 = fminf(x0, v.x);
+        x1 = fmaxf(x1, v.x);
+        y1 = fmaxf(y1, v.y);
+    }
+    FillPanel(x0 - 12, x1 + 12, y0 - 6, y1 + 6, Game_HeadlineBacking(colour));
+    g_Font->DrawText(text, Vec4_ToRGBA8(colour), FONT_CENTER_H, left, right, top, bottom, size);
 }
 
 // Multiplies the engine font's scale by 3; returns the scale to restore.
@@ -146,7 +199,7 @@ void Game_TitleMenu()
         {800, 288, 0, 1, 1}, {224, 288, 0, 0, 1}, {224, 0, 0, 0, 0}, {800, 0, 0, 1, 0}};
     Draw_TexturedArray(title, 4, GL_TRIANGLE_FAN);
     glBindTexture(GL_TEXTURE_2D, 0);
-    ShadePanel(kUpperY);
+    ButtonPanel();
     int start = UpperButton(ID_START, "Start");
     if (LowerButton(ID_QUIT, "Quit"))
         g_QuitRequested = 1;
@@ -182,8 +235,8 @@ void Game_HandlePauseKey()
 static void DrawPausePanel()
 {
     float scale = BigFont();
-    ShadePanel(216);
-    g_Font->DrawText("PAUSE", Vec4_ToRGBA8({0.1f, 0.2f, 0.4f, 1.0f}), FONT_CENTER_H, 341, 682, 216, 288, 10);
+    Headline("PAUSE", {0.1f, 0.2f, 0.4f, 1.0f});
+    ButtonPanel();
     if (UpperButton(ID_CONTINUE, "Continue"))
         g_Paused = 0;
     int menu = LowerButton(ID_PAUSE_MENU, "Back to menu");
@@ -235,8 +288,8 @@ void Game_LevelEndScreen()
     Begin2D();
     float scale = BigFont();
     SLevelEndOutcome outcome = Game_LevelEndOutcome(g_TimeLeft, g_TreesCut, g_LevelIndex);
-    ShadePanel(216);
-    g_Font->DrawText(outcome.message, Vec4_ToRGBA8(outcome.colour), FONT_CENTER_H, 341, 682, 216, 288, 10);
+    Headline(outcome.message, outcome.colour);
+    ButtonPanel();
     int next = UpperButton(ID_END_NEXT, outcome.button);
     int menu = LowerButton(ID_END_MENU, "Back to menu");
     End2D();

@@ -113,6 +113,9 @@ int Game_TimeShown(float timeLeft);
 // The HUD's colour of the time text and of the trees text.
 Vec4 Game_TimeColour(float timeLeft);
 Vec4 Game_TreesColour(u32 treesCut, u32 treesRequired);
+// The backing of a screen's headline in the given colour: a pale or a dark panel, whichever
+// sets the lettering off more (the higher contrast ratio of relative luminances).
+Vec4 Game_HeadlineBacking(const Vec4& text);
 // The logo's clock in a frame: g_LastDt x alpha + g_IntroTimer, less the two seconds of rest when above 0.
 float Game_IntroLogoTime(float alpha);
 // Esc pressed in this step toggles g_Paused.

@@ -97,6 +97,12 @@ void Draw_ShadeQuad(float x0, float x1, float y0, float y1, float z)
     DrawColoured(quad, 4, GL_TRIANGLE_FAN);
 }
 
+void Draw_ColourQuad(float x0, float x1, float y0, float y1, float z, u32 colour)
+{
+    const SColorVertex quad[4] = {{x0, y0, z, colour}, {x1, y0, z, colour}, {x1, y1, z, colour}, {x0, y1, z, colour}};
+    DrawColoured(quad, 4, GL_TRIANGLE_FAN);
+}
+
 void Draw_BuildBoxLines(SColorVertex out[DRAW_BOX_LINE_VERTICES], const AABB& box, u32 colour)
 {
     const Vec3& a = box.min;

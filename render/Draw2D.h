@@ -56,6 +56,8 @@ STexVertex* Draw_GenSphere(float radius, u32& count);
 void Draw_TexturedQuad(float x0, float x1, float y0, float y1, float z);
 // The same quad in translucent black (alpha 0x4F), without texture coordinates.
 void Draw_ShadeQuad(float x0, float x1, float y0, float y1, float z);
+// The same quad in one packed colour, alpha included.
+void Draw_ColourQuad(float x0, float x1, float y0, float y1, float z, u32 colour);
 // The 12 edges of the box as lines.
 void Draw_BoxLines(const AABB& box, u32 colour);
 // The 12 edges of the box turned by rotation about the box's centre.

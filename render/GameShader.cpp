@@ -24,6 +24,7 @@ Vec4 g_LightDir = {-0.5f, -0.5f, 0.5f, 1.0f};
 Vec3 g_AmbientColor = {0.2f, 0.25f, 0.3f};
 Vec3 g_LightColor = {0.7f, 0.6f, 0.5f};
 Vec2 g_LightTransDist = {200.0f, 250.0f};
+Vec4 g_FocusPoint = {0.0f, 0.0f, 0.0f, 0.0f};
 
 static const char kVertexDeclarations[] =
     "\t\t\t\t\t\t uniform mat4 ViewMatrix;\t\t\t\t\t\t uniform mat4 ProjectionMatrix;";

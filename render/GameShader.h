@@ -111,6 +111,9 @@ extern Vec4 g_LightDir;          // "LightDir": direction in xyz (uploaded unit 
 extern Vec3 g_AmbientColor;      // "AmbientColor"
 extern Vec3 g_LightColor;        // "LightColor"
 extern Vec2 g_LightTransDist;    // "LightTransDist"
+// "FocusPoint": what the camera must keep in view (xyz) and its radius (w); w 0 when nothing is.
+// Mesh clients upload it; the tree shaders open a view to it through their needles and bark.
+extern Vec4 g_FocusPoint;
 
 // Upload the shared values to program through the cache.
 void Shader_SetWorldMatrix(u32 program);

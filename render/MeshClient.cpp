@@ -94,11 +94,13 @@ void SMeshClient::SetShaderParams(u32 part, u32 program) const
     G_ASSERT(Mesh && part < Mesh->GetPartCount());
     static const GString cameraPos("CameraPos");
     static const GString clipPlane("ClipPlane");
+    static const GString focusPoint("FocusPoint");
     const GArray<GTextureSlot>& slots = Mesh->Parts[part].Textures;
     for (u32 i = 0; i < slots.Size(); i++)
         Shader_SetUniform1i(program, GString(slots[i].Name), (s32)i);
     Shader_SetUniform3fv(program, cameraPos, &g_Camera.Position.x);
     Shader_SetUniform4fv(program, clipPlane, &g_ClipPlane.x);
+    Shader_SetUniform4fv(program, focusPoint, &g_FocusPoint.x);
     Shader_SetFogParams(program);
     Shader_SetLightParams(program);
 }

@@ -69,7 +69,7 @@ static void Level_MakeOverlayTarget(GRenderTarget& rt)
 static u32 s_SpareShadowFrameBuffer = 0;
 static u32 s_SpareShadowTexture = 0;
 
-// The 2048 x 2048 shadow map: a 24-bit float depth texture, no colour.
+// The 2048 x 2048 shadow map: a 24-bit float depth texture, no colour, sampled with depth comparison.
 static void Level_MakeShadowTarget(GRenderTarget& rt)
 {
     rt.Width = 2048;
@@ -83,6 +83,14 @@ static void Level_MakeShadowTarget(GRenderTarget& rt)
         return;
     }
     RT_MakeDepthTexture(rt, GL_DEPTH_COMPONENT24, GL_FLOAT);
+    // Lookups compare with the depth: one filtered fetch weighs the comparisons of the four
+    // texels round the point bilinearly.
+    glBindTexture(GL_TEXTURE_2D, rt.DepthTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glBindTexture(GL_TEXTURE_2D, 0);
     glGenFramebuffers(1, &rt.FrameBuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, rt.FrameBuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, rt.DepthTexture, 0);

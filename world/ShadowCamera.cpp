@@ -9,6 +9,7 @@
 #include <cmath>
 
 #define SHADOW_BOX_SIZE 1000.0f  // width and height of the shadow camera's box
+#define SHADOW_MAP_TEXELS 2048.0f  // texels across the shadow map
 
 Quat Level_GravityFrame(const SLevelSettings& s)
 {
@@ -53,6 +54,16 @@ void CLevel::SetupShadowCamera(CLevel* level)
     Vec3 across = Spherical(s.LightDir_Angle + C_PI * 0.5f, s.LightDir_Pitch + C_PI * 0.5f) * s.ShadowUpLength;
     Vec3 u = Vec3_Normalized(Mat4_TransformDirection(frame, across));
     cam.Up = Vec3_Cross(d, u);
+    // The box moves across the light in whole shadow-map texels only, so the texel grid stays
+    // put in the world and a shadow's edge does not shimmer while the eye moves a little.
+    Vec3 f = -d;
+    Vec3 side = Vec3_Normalized(Vec3_Cross(f, cam.Up));
+    Vec3 lift = Vec3_Cross(side, f);
+    const float texel = SHADOW_BOX_SIZE / SHADOW_MAP_TEXELS;
+    float a = Vec3_Dot(cam.Target, side), b = Vec3_Dot(cam.Target, lift);
+    Vec3 snap = side * (floorf(a / texel + 0.5f) * texel - a) + lift * (floorf(b / texel + 0.5f) * texel - b);
+    cam.Target = cam.Target + snap;
+    cam.Position = cam.Position + snap;
     cam.Fov = SHADOW_BOX_SIZE;
     cam.Aspect = SHADOW_BOX_SIZE;
     cam.Near = -s.ClipDist;

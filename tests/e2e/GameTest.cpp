@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -115,6 +116,37 @@ SShot WaitFor(unsigned long window, double seconds, const std::function<bool(con
     return shot;
 }
 
+double Luminance(double r, double g, double b)
+{
+    auto lin = [](double c) { return c <= 0.04045 ? c / 12.92 : pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+}
+
+// The share of the pixels in a ring round a headline's glyphs (4 pixels above and below, 8
+// to the sides) against which its colour stands out with at least the given contrast ratio:
+// the headline lies inside a backing that sets it off. This level's pale sky is the kindest
+// ground a translucent panel can have, so the dark "PAUSE" is held to the enhanced ratio 7,
+// which only a backing of its own reaches, and the red messages to the large-text ratio 3.
+double HeadlineBacked(const SShot& shot, const char* text, double r, double g, double b, double least)
+{
+    STextBox t = Screen_TextBox(text, 3, FONT_CENTER_H, 341, 682, 216, 288, 10);
+    double ink = Luminance(r, g, b);
+    int ring = 0, good = 0;
+    for (int y = (int)t.y0 - 4; y < (int)t.y1 + 4; y++)
+        for (int x = (int)t.x0 - 8; x < (int)t.x1 + 8; x++)
+        {
+            bool inside = x >= (int)t.x0 && x < (int)t.x1 && y >= (int)t.y0 && y < (int)t.y1;
+            if (inside || x < 0 || y < 0 || x >= 1024 || y >= 576)
+                continue;
+            const u8* p = shot.At(x, y);
+            double l = Luminance(p[0] / 255.0, p[1] / 255.0, p[2] / 255.0);
+            double ratio = (std::max(l, ink) + 0.05) / (std::min(l, ink) + 0.05);
+            ring++;
+            good += ratio >= least;
+        }
+    return ring ? (double)good / ring : 0;
+}
+
 const char* const kEndMessages[] = {"You didn't cut enough trees!", "You failed to get to the end on time!",
                                     "You completed the level!"};
 
@@ -178,6 +210,7 @@ TEST(Game, PlayedFromTheIntroToQuit)
     SShot paused = WaitFor(window, 5, pauseShown);
     Keep(paused, "paused");
     ASSERT_TRUE(pauseShown(paused)) << "no pause panel";
+    EXPECT_GT(HeadlineBacked(paused, "PAUSE", 0.1, 0.2, 0.4, 7.0), 0.95) << "\"PAUSE\" does not stand out from its panel";
     EXPECT_TRUE(
         Good(Screen_MatchText(paused, "Continue", 3, FONT_CENTER_H | FONT_CENTER_V, 341, 682, 324, 396, 14, Light)));
     SShot later = WaitFor(window, 20, [&](const SShot& s) {
@@ -203,6 +236,10 @@ TEST(Game, PlayedFromTheIntroToQuit)
     Keep(end, "end");
     E2E_Command("xdotool keyup Up");
     ASSERT_TRUE(EndMessageShown(end)) << "no end-screen message";
+    for (const char* m : kEndMessages)
+        if (Good(Screen_MatchText(end, m, 3, FONT_CENTER_H, 341, 682, 216, 288, 10,
+                                  [](const u8* p) { return p[0] > 170 && p[1] < 90 && p[2] < 90; })))
+            EXPECT_GT(HeadlineBacked(end, m, 0.9, 0.1, 0.1, 3.0), 0.95) << m << " does not lie inside a panel that sets it off";
     EXPECT_TRUE(Good(
         Screen_MatchText(end, "Back to menu", 3, FONT_CENTER_H | FONT_CENTER_V, 341, 682, 432, 504, 14, Light)));
 

@@ -156,6 +156,25 @@ STextMatch Screen_MatchText(const SShot& shot, const std::string& text, float sc
     return match;
 }
 
+STextBox Screen_TextBox(const std::string& text, float scale, int flags, float left, float right, float top,
+                        float bottom, float size)
+{
+    STextBox box;
+    const SAtlas& atlas = Atlas();
+    if (!atlas.ok)
+        return box;
+    GLFont font(scale, atlas.metrics);
+    font.Layout(text.c_str(), 0xFFFFFFFFu, flags, left, right, top, bottom, size);
+    box = {1e9f, -1e9f, 1e9f, -1e9f};
+    for (u32 i = 0; i < font.batch.Size(); i++)
+    {
+        const GFontVertex& v = font.batch[i];
+        box.x0 = std::min(box.x0, v.x), box.x1 = std::max(box.x1, v.x);
+        box.y0 = std::min(box.y0, v.y), box.y1 = std::max(box.y1, v.y);
+    }
+    return box;
+}
+
 bool Screen_IsNear(const u8* p, int r, int g, int b, int tolerance)
 {
     return abs(p[0] - r) <= tolerance && abs(p[1] - g) <= tolerance && abs(p[2] - b) <= tolerance;

@@ -42,6 +42,14 @@ STextMatch Screen_MatchText(const SShot& shot, const std::string& text, float sc
                             float right, float top, float bottom, float size,
                             const std::function<bool(const u8*)>& test, int slack = 0);
 
+// The box of every glyph quad of text laid out as Screen_MatchText lays it out.
+struct STextBox
+{
+    float x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+};
+STextBox Screen_TextBox(const std::string& text, float scale, int flags, float left, float right, float top,
+                        float bottom, float size);
+
 // Pixel tests.
 bool Screen_IsNear(const u8* p, int r, int g, int b, int tolerance);
 // Writes the shot as a PPM picture, to look at when a check fails.

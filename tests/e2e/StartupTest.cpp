@@ -24,6 +24,7 @@ TEST(Startup, AltF4EndsCleanlyWithProgressLinesInOrder)
     std::string info = E2E_Command("xwininfo -id " + std::to_string(window));
     EXPECT_NE(info.find("Width: 1024"), std::string::npos) << info;
     EXPECT_NE(info.find("Height: 576"), std::string::npos) << info;
+    EXPECT_NE(info.find("\"SkelvarnGame\""), std::string::npos) << "the window is not titled SkelvarnGame:\n" << info;
     E2E_HoldKeys("alt+F4");
     EXPECT_EQ(E2E_Wait(run), 0);
     ExpectInOrder(E2E_ReadFile(run.output),

@@ -205,10 +205,11 @@ TEST_F(FrameGL, DefaultLightShinesStraightDown)
     EXPECT_EQ(g_LightColor.x, 0.25f);
     EXPECT_EQ(g_ShadowMapTex, level->ShadowTarget.DepthTexture);
     EXPECT_EQ(GCurLight, LIGHT_AMBDIR);
-    // The shadow camera stood ClipDist above the eye: the eye projects to the map's centre.
+    // The shadow camera stood ClipDist above the eye: the eye projects to the map's centre, as
+    // near as the box's moves in whole texels allow (half a texel, 1 / 2048 of the half width).
     Vec4 eye = Mat4_TransformVec4(g_ShadowMatrix, {g_Camera.Position.x, g_Camera.Position.y, g_Camera.Position.z, 1});
-    EXPECT_NEAR(eye.x / eye.w, 0.0f, 1e-4f);
-    EXPECT_NEAR(eye.y / eye.w, 0.0f, 1e-4f);
+    EXPECT_NEAR(eye.x / eye.w, 0.0f, 1.0f / 2048 + 1e-5f);
+    EXPECT_NEAR(eye.y / eye.w, 0.0f, 1.0f / 2048 + 1e-5f);
 }
 
 TEST_F(FrameGL, TheFrameCoversWhateverTheWindowHeldBefore)

@@ -13,6 +13,7 @@
 
 #include <AL/al.h>
 #include <cmath>
+#include <cstring>
 #include <unistd.h>
 #include <vector>
 
@@ -125,6 +126,40 @@ protected:
         return n;
     }
 };
+
+// Where a point falls in the live camera's picture, as normalised device coordinates.
+Vec3 OnScreen(const Vec3& p)
+{
+    Mat4 view;
+    Cam_LookAtMatrix(view);
+    Mat4 projection = Mat4_Perspective(g_Camera.Fov / 180.0f * 3.1415927f, g_Camera.Aspect, g_Camera.Near, g_Camera.Far);
+    Vec4 c = Mat4_TransformVec4(Mat4_Multiply(projection, view), {p.x, p.y, p.z, 1});
+    return {c.x / c.w, c.y / c.w, c.w};
+}
+
+// The frame drawn right after the level's load blends the two step snapshots before any
+// step has run: both already hold the chase view, with the rider in the lower middle of the
+// picture, and the first steps move the eye only as far as the rider moves.
+TEST_F(RiderGL, TheFirstFrameOfALevelIsAlreadyTheChaseView)
+{
+    g_Camera.Position = {500, -400, 900};  // the last level's camera, far away
+    g_Camera.Target = {500, -300, 900};
+    Cam_GetState(g_CamPrevState);
+    Cam_GetState(g_CamCurState);
+    MakeRider();
+    EXPECT_EQ(memcmp(&g_CamPrevState, &g_CamCurState, sizeof(SCameraState)), 0);
+    Cam_Interpolate(0.5f);
+    AABB box = rider->client.GetAABB();
+    Vec3 centre = OnScreen((box.min + box.max) * 0.5f);
+    EXPECT_GT(centre.z, 0.0f) << "the rider is behind the eye";
+    EXPECT_LT(fabsf(centre.x), 0.3f);
+    EXPECT_GT(centre.y, -0.9f) << "the rider is below the picture";
+    EXPECT_LT(centre.y, 0.0f);
+    Vec3 eye = g_Camera.Position, at = rider->client.Position;
+    Step();
+    Vec3 moved = g_CamCurState.Position - eye, rode = rider->client.Position - at;
+    EXPECT_LT((moved - rode).Length(), 0.5f) << "the chase camera still settles after the first step";
+}
 
 TEST_F(RiderGL, UpPushesWith60ThenWith40UpToTheReleaseStep)
 {

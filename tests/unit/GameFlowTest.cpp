@@ -197,6 +197,25 @@ TEST_F(GameFlow, TreesTextTurnsGreenAtTheQuota)
     EXPECT_TRUE(above.x == 0.2f && above.y == 0.85f && above.z == 0.1f);
 }
 
+// Relative luminances by hand: "PAUSE" blue (0.1, 0.2, 0.4) 0.035 and the red messages 0.175
+// read best on a pale backing (ratios 11 and 4.2 against 1.7 and 4.1 on the dark one); the
+// green messages (0.57) read best on the dark one (ratio 11 against 1.6).
+TEST_F(GameFlow, HeadlinesGetTheBackingThatSetsThemOff)
+{
+    const struct
+    {
+        Vec4 text;
+        bool pale;
+    } rows[] = {{{0.1f, 0.2f, 0.4f, 1}, true}, {{0.9f, 0.1f, 0.1f, 1}, true}, {{0.1f, 0.9f, 0.1f, 1}, false}};
+    for (const auto& row : rows)
+    {
+        Vec4 b = Game_HeadlineBacking(row.text);
+        float l = 0.2126f * b.x + 0.7152f * b.y + 0.0722f * b.z;
+        EXPECT_EQ(l > 0.5f, row.pale) << row.text.x << " " << row.text.y << " " << row.text.z;
+        EXPECT_GE(b.w, 0.75f) << "a backing that lets the scene through does not set the text off";
+    }
+}
+
 TEST_F(GameFlow, SpaceHeldFromTheStartSkipsTheIntroInTheFirstStep)
 {
     Keys({SDLK_SPACE});

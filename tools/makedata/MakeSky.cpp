@@ -83,21 +83,46 @@ float RangeHeight(const Range& range, float u)
 {
     float r = Ridges(u + range.shift, range.cells, 6, range.salt);
     float massif = MD_TileNoise(u + range.shift, 0.5f, 4, 1, range.salt + 40);
-    return range.base + range.peak * powf(r, 2.4f) * (0.35f + 0.9f * massif);
+    return range.base + range.peak * powf(r, 1.6f) * (0.45f + 0.75f * massif);
 }
 
-// Snow lit from the side the ridge line falls towards, rock showing in steep gullies low down.
+// Rolling relief over the face, 0..1: buttresses and hollows that lean down from the crest.
+float FaceRelief(float u, float e, const Range& range)
+{
+    float lean = (u + range.shift) + e * (0.25f / 360.0f);
+    return Fbm(lean, (e + 90.0f) / 180.0f, 72, 60, 4, range.salt + 60);
+}
+
+// The face of a range as a surface in (u, e): the crest line falls away below the ridge and
+// the spurs stand out of it, so the face is lit in two dimensions by a sun from the left.
+float FaceHeight(const Range& range, float u, float e)
+{
+    float below = RangeHeight(range, u) - e;  // degrees under the crest
+    return -below * 0.5f + 5.0f * FaceRelief(u, e, range);
+}
+
 Colour MountainColour(const SkyLook& look, const Range& range, float u, float e, float top)
 {
+    const float du = 0.5f / 360.0f, de = 0.5f;  // half a degree each way
+    float gu = (FaceHeight(range, u + du, e) - FaceHeight(range, u - du, e)) / 1.0f;
+    float ge = (FaceHeight(range, u, e + de) - FaceHeight(range, u, e - de)) / 1.0f;
+    // Normal of the face (x around the horizon, y up the sky, z towards the eye); the sun
+    // stands to the left and a little above.
+    float nx = -gu, ny = -ge, nz = 1.0f;
+    float len = sqrtf(nx * nx + ny * ny + nz * nz);
+    nx /= len, ny /= len, nz /= len;
+    float face = Clamp01(-0.62f * nx + 0.45f * ny + 0.64f * nz);
+    // The crest line's own fall lights whole flanks: those that face the sun's side.
     float slope = (RangeHeight(range, u + 0.002f) - RangeHeight(range, u - 0.002f)) / 0.004f;
-    float lit = Clamp01(0.55f - slope * 0.004f);
-    float gully = Fbm(u + range.shift, (e + 90.0f) / 180.0f, 360, 120, 3, range.salt + 80);
+    float flank = Clamp01(0.55f - slope * 0.004f);
+    float lit = face + (flank - face) * 0.5f * SmoothStep(3.0f, 0.0f, top - e);  // flanks show near the crest
+    float steep = Clamp01(sqrtf(gu * gu + ge * ge) / 2.4f);
     float depth = Clamp01((top - e) / fmaxf(top, 0.5f));
-    float rocky = SmoothStep(0.5f, 0.75f, gully) * SmoothStep(0.25f, 0.8f, depth);
-    Colour shaded = Mix(look.rock, look.snow, 0.45f);
-    Colour c = Mix(shaded, look.snow, lit);
-    c = Mix(c, look.rock, 0.6f * rocky);
-    return Mix(c, look.haze, range.haze);
+    float rocky = SmoothStep(0.55f, 0.85f, steep) * SmoothStep(0.15f, 0.6f, depth);
+    Colour shaded = Mix(look.rock, look.snow, 0.5f);
+    Colour c = Mix(shaded, look.snow, SmoothStep(0.15f, 0.9f, lit));
+    c = Mix(c, Mix(look.rock, shaded, lit), 0.7f * rocky);
+    return Mix(c, look.haze, range.haze + (1.0f - range.haze) * 0.35f * depth * depth);
 }
 
 Colour SkyColour(const SkyLook& look, float u, float e)
@@ -129,8 +154,8 @@ std::vector<unsigned char> Sky(const SkyLook& look, int width, int height)
             float u = (x + 0.5f) / width;
             float e = ((y + 0.5f) / height) * 180.0f - 90.0f;  // elevation in degrees
             Colour c = SkyColour(look, u, e);
-            const Range ranges[2] = {{1.5f, 20.0f, 7, 0.0f, look.farHaze, look.salt + 100},
-                                     {0.5f, 11.0f, 5, 0.37f, look.nearHaze, look.salt + 200}};
+            const Range ranges[2] = {{5.0f, 21.0f, 7, 0.0f, look.farHaze, look.salt + 100},
+                                     {1.5f, 14.0f, 5, 0.37f, look.nearHaze, look.salt + 200}};
             for (const Range& range : ranges)
             {
                 float top = RangeHeight(range, u);
@@ -139,7 +164,7 @@ std::vector<unsigned char> Sky(const SkyLook& look, int width, int height)
                     c = Mix(c, MountainColour(look, range, u, e, top), cover);
             }
             // The foot of every range sinks into the haze of the valley floor.
-            c = Mix(c, look.haze, SmoothStep(2.5f, -0.5f, e) * 0.8f);
+            c = Mix(c, look.haze, SmoothStep(1.5f, -0.5f, e) * 0.8f);
             unsigned char* p = &rgba[((size_t)y * width + x) * 4];
             p[0] = MD_Byte(c.r);
             p[1] = MD_Byte(c.g);
@@ -177,10 +202,10 @@ std::vector<unsigned char> Sprite(int size, float core, float coreAlpha, float g
 void MD_WriteSky(const std::string& dataDir)
 {
     const SkyLook clear = {{0.10f, 0.27f, 0.62f}, {0.50f, 0.68f, 0.88f}, {0.80f, 0.86f, 0.93f},
-                           {0.95f, 0.97f, 1.00f}, {0.42f, 0.48f, 0.60f}, 0.45f, 0.22f,
+                           {0.95f, 0.97f, 1.00f}, {0.42f, 0.48f, 0.60f}, 0.32f, 0.10f,
                            0.0f, {1.0f, 1.0f, 1.0f}, {0.72f, 0.77f, 0.86f}, 11};
     const SkyLook hazy = {{0.30f, 0.42f, 0.62f}, {0.66f, 0.73f, 0.82f}, {0.82f, 0.85f, 0.89f},
-                          {0.92f, 0.94f, 0.97f}, {0.50f, 0.54f, 0.62f}, 0.62f, 0.40f,
+                          {0.92f, 0.94f, 0.97f}, {0.50f, 0.54f, 0.62f}, 0.48f, 0.22f,
                           0.75f, {0.93f, 0.94f, 0.96f}, {0.64f, 0.67f, 0.74f}, 23};
     const int w = 2048, h = 1024;
     MD_WriteFile(dataDir, "Textures/Sky/WinterClear.png", MD_EncodePng(w, h, Sky(clear, w, h)));
