@@ -237,9 +237,13 @@ TEST(Game, PlayedFromTheIntroToQuit)
     E2E_Command("xdotool keyup Up");
     ASSERT_TRUE(EndMessageShown(end)) << "no end-screen message";
     for (const char* m : kEndMessages)
+    {
         if (Good(Screen_MatchText(end, m, 3, FONT_CENTER_H, 341, 682, 216, 288, 10,
                                   [](const u8* p) { return p[0] > 170 && p[1] < 90 && p[2] < 90; })))
+        {
             EXPECT_GT(HeadlineBacked(end, m, 0.9, 0.1, 0.1, 3.0), 0.95) << m << " does not lie inside a panel that sets it off";
+        }
+    }
     EXPECT_TRUE(Good(
         Screen_MatchText(end, "Back to menu", 3, FONT_CENTER_H | FONT_CENTER_V, 341, 682, 432, 504, 14, Light)));
 
