@@ -99,16 +99,11 @@ protected:
     // One editor step with the keys down and the mouse state given; the camera is put back.
     static void Step(const char* keys, float mx = 512, float my = 288, int left = 0)
     {
-        memcpy(g_PrevKeys, g_Keys, sizeof(g_Keys));
-        memset(g_Keys, 0, sizeof(g_Keys));
+        std::vector<int> down;
         for (const char* c = keys; *c; c++)
-            g_Keys[(unsigned char)*c] = 1;
-        g_PrevMouseX = g_MouseX;
-        g_PrevMouseY = g_MouseY;
-        g_PrevMouseLeft = g_MouseLeft;
-        g_MouseX = mx;
-        g_MouseY = my;
-        g_MouseLeft = (u8)left;
+            down.push_back((unsigned char)*c);
+        LevelTest_SetKeys(down);
+        LevelTest_SetMouse(mx, my, left);
         SCameraState camera;
         Cam_GetState(camera);
         g_Level->Update(kStep);

@@ -33,7 +33,7 @@ float RowY(int row)
     return 110.0f + 20.0f * (float)row;
 }
 
-class EditorInputGL : public LevelGLTest
+class EditorInputGL : public EditorLevelGLTest
 {
 protected:
     SMenu_Mesh* menu = nullptr;
@@ -42,14 +42,7 @@ protected:
 
     void SetUp() override
     {
-        LevelGLTest::SetUp();
-        for (const char* sub : {"Terrains", "Engine"})
-            ASSERT_EQ(symlink((std::string(SKELVARN_DATA_DIR) + "/" + sub).c_str(), (std::string("Data/") + sub).c_str()),
-                      0);
-        g_Font = new GLFont(1.0f);
-        GMesh* mesh = Mesh_Load(GString("Data/Models/Rock.mdd"));
-        Mesh_AddCopy(GString(GAME_TREE_MESH), *mesh);
-        Mesh_Release(mesh);
+        EditorLevelGLTest::SetUp();
         Load("KVMF\nterrain file=Data/Terrains/Level1.trn sx=2000 sy=2000 sz=1000\n");
         ASSERT_TRUE(g_Level->Terrain && g_Level->Terrain->heights.Size());
         g_Level->EditMode = 1;
@@ -67,15 +60,7 @@ protected:
         memset(g_Keys, 0, sizeof(g_Keys));
         memset(g_PrevKeys, 0, sizeof(g_PrevKeys));
         g_MouseLeft = g_PrevMouseLeft = 0;
-        delete g_Level;
-        g_Level = nullptr;
-        GMesh* tree = Mesh_Load(GString(GAME_TREE_MESH));
-        Mesh_Release(tree);
-        Mesh_Release(tree);
-        GUI_DestroyWidgetStates();
-        delete g_Font;
-        g_Font = nullptr;
-        LevelGLTest::TearDown();
+        EditorLevelGLTest::TearDown();
     }
 
     // The live camera 600 units above the ground, looking straight down.
@@ -92,16 +77,8 @@ protected:
     // One level step with the mouse at (mx, my), the left button as given and the keys down.
     void Step(float mx, float my, int left, const std::vector<int>& keys = {})
     {
-        memcpy(g_PrevKeys, g_Keys, sizeof(g_Keys));
-        memset(g_Keys, 0, sizeof(g_Keys));
-        for (int k : keys)
-            g_Keys[k] = 1;
-        g_PrevMouseX = g_MouseX;
-        g_PrevMouseY = g_MouseY;
-        g_PrevMouseLeft = g_MouseLeft;
-        g_MouseX = mx;
-        g_MouseY = my;
-        g_MouseLeft = (u8)left;
+        LevelTest_SetKeys(keys);
+        LevelTest_SetMouse(mx, my, left);
         LookDown();
         g_Level->Update(kStep);
     }

@@ -28,32 +28,18 @@ namespace {
 
 const char* const kTerrain = "KVMF\nterrain file=Data/Terrains/Level1.trn sx=2000 sy=2000 sz=1000\n";
 
-class EditorSaveGL : public LevelGLTest
+class EditorSaveGL : public EditorLevelGLTest
 {
 protected:
     void SetUp() override
     {
-        LevelGLTest::SetUp();
-        ASSERT_EQ(symlink(SKELVARN_DATA_DIR "/Terrains", "Data/Terrains"), 0);
-        ASSERT_EQ(symlink(SKELVARN_DATA_DIR "/Engine", "Data/Engine"), 0);
-        g_Font = new GLFont(1.0f);  // the transform menu's panel rows
-        GMesh* rock = Mesh_Load(GString("Data/Models/Rock.mdd"));
-        Mesh_AddCopy(GString(GAME_TREE_MESH), *rock);
-        Mesh_Release(rock);
+        EditorLevelGLTest::SetUp();
         setenv("SKELVARN_EDITOR", "1", 1);
     }
     void TearDown() override
     {
         unsetenv("SKELVARN_EDITOR");
-        delete g_Level;
-        g_Level = nullptr;
-        GMesh* tree = Mesh_Load(GString(GAME_TREE_MESH));
-        Mesh_Release(tree);
-        Mesh_Release(tree);
-        GUI_DestroyWidgetStates();
-        delete g_Font;
-        g_Font = nullptr;
-        LevelGLTest::TearDown();
+        EditorLevelGLTest::TearDown();
     }
     // The level of text, loaded by the game in edit mode with count trees spawned.
     static void LoadLevel(const std::string& text, u32 count = 0)

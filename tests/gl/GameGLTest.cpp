@@ -194,10 +194,7 @@ TEST_F(GameGL, ATerrainThatDidNotLoadGetsNoTreesAndOneLine)
 // The keys of one fixed step: the previous copy, then the keys down now.
 void Keys(std::initializer_list<int> down)
 {
-    memcpy(g_PrevKeys, g_Keys, sizeof(g_Keys));
-    memset(g_Keys, 0, sizeof(g_Keys));
-    for (int k : down)
-        g_Keys[k] = 1;
+    LevelTest_SetKeys(std::vector<int>(down));
 }
 
 TEST_F(GameGL, CtrlSSavesAndSaysSoInOneLine)
@@ -399,12 +396,7 @@ TEST_F(GameGL, TheTitleShowsTreesOfTheValleyAndTheWholeIntroLogo)
 // One game step with the mouse at (x, y) and the left button as given.
 void StepWithMouse(SkelvarnGame& game, float x, float y, int left)
 {
-    g_PrevMouseX = g_MouseX;
-    g_PrevMouseY = g_MouseY;
-    g_PrevMouseLeft = g_MouseLeft;
-    g_MouseX = x;
-    g_MouseY = y;
-    g_MouseLeft = (u8)left;
+    LevelTest_SetMouse(x, y, left);
     game.Update(0, 1.0f / 60.0f);
 }
 

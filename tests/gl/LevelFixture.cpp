@@ -1,6 +1,10 @@
 #include "tests/gl/LevelFixture.h"
 #include "core/Events.h"
 #include "core/IGame.h"
+#include "game/SkelvarnGame.h"
+#include "render/GLFont.h"
+#include "render/GUI.h"
+#include "render/GameMesh.h"
 #include "world/Physics.h"
 
 #include <cerrno>
@@ -36,6 +40,24 @@ static CEntity* Probe_Create(GPropertyMap& props)
     CEntity* e = new CLevelProbe(props);
     e->type = &s_ProbeType;
     return e;
+}
+
+void LevelTest_SetKeys(const std::vector<int>& keys)
+{
+    memcpy(g_PrevKeys, g_Keys, sizeof(g_Keys));
+    memset(g_Keys, 0, sizeof(g_Keys));
+    for (int k : keys)
+        g_Keys[k] = 1;
+}
+
+void LevelTest_SetMouse(float x, float y, int left)
+{
+    g_PrevMouseX = g_MouseX;
+    g_PrevMouseY = g_MouseY;
+    g_PrevMouseLeft = g_MouseLeft;
+    g_MouseX = x;
+    g_MouseY = y;
+    g_MouseLeft = (u8)left;
 }
 
 void LevelGLTest::SetUp()
@@ -100,4 +122,28 @@ void LevelGLTest::Load(const std::string& text)
 {
     TestFolder_WriteFile("Data/Levels/Test.kvm", text);
     g_Level->LoadSourceLevel("Data/Levels/Test.kvm");
+}
+
+void EditorLevelGLTest::SetUp()
+{
+    LevelGLTest::SetUp();
+    ASSERT_EQ(symlink(SKELVARN_DATA_DIR "/Terrains", "Data/Terrains"), 0);
+    ASSERT_EQ(symlink(SKELVARN_DATA_DIR "/Engine", "Data/Engine"), 0);
+    g_Font = new GLFont(1.0f);  // the menus' panel rows
+    GMesh* rock = Mesh_Load(GString("Data/Models/Rock.mdd"));
+    Mesh_AddCopy(GString(GAME_TREE_MESH), *rock);
+    Mesh_Release(rock);
+}
+
+void EditorLevelGLTest::TearDown()
+{
+    delete g_Level;
+    g_Level = nullptr;
+    GMesh* tree = Mesh_Load(GString(GAME_TREE_MESH));
+    Mesh_Release(tree);
+    Mesh_Release(tree);
+    GUI_DestroyWidgetStates();
+    delete g_Font;
+    g_Font = nullptr;
+    LevelGLTest::TearDown();
 }

@@ -28,6 +28,13 @@ public:
 extern std::vector<std::string> g_ProbeUpdates;  // names, in update order
 extern std::vector<std::string> g_ProbeDeletes;  // names, in deletion order
 
+// The keys of the next fixed step: the current keys become the previous step's, then only
+// keys (SDL codes) are down.
+void LevelTest_SetKeys(const std::vector<int>& keys);
+// The mouse of the next fixed step: the current state becomes the previous step's, then the
+// pointer is at (x, y) with its left button as given.
+void LevelTest_SetMouse(float x, float y, int left);
+
 class LevelGLTest : public GLShaderTest
 {
 protected:
@@ -42,4 +49,14 @@ protected:
     void Load(const std::string& text);
 
     std::unique_ptr<STempFolder> folder;  // the working folder
+};
+
+// An editor level on the shipped data: Data/ also links the terrains and the engine's font,
+// g_Font is made, and the rock stands in for the generated tree mesh. The level (whatever
+// g_Level holds), the stand-in and the widget states go after the test.
+class EditorLevelGLTest : public LevelGLTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
 };
