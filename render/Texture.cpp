@@ -10,6 +10,26 @@
 GMap<GString, GTextureRecord*> g_TexByName(1);
 GMap<u32, GTextureRecord*> g_TexById(1);
 
+// GL names of the textures made here whose every texel has alpha 0.5 or more.
+static GMap<u32, u32> s_SolidTextures;
+
+// Records whether a new texture's 4-byte pixels (alpha last) hold any texel under 0.5.
+static void Tex_NoteAlpha(u32 id, const u8* pixels, size_t count)
+{
+    for (size_t i = 0; i < count; i++)
+        if (pixels[i * 4 + 3] < 128)
+        {
+            s_SolidTextures.Erase(id);
+            return;
+        }
+    s_SolidTextures[id] = 1;
+}
+
+bool Tex_IsSolid(u32 id)
+{
+    return id == 0 || s_SolidTextures.Find(id) != nullptr;
+}
+
 void Tex_ForgetFailedLoads()
 {
     GArray<GTextureRecord*> failed;
@@ -64,6 +84,7 @@ void Tex_Release(u32 id)
     g_TexByName.Erase(record->Name);
     g_TexById.Erase(id);
     delete record;
+    s_SolidTextures.Erase(id);
     GLuint name = id;
     glDeleteTextures(1, &name);
 }
@@ -105,6 +126,7 @@ u32 Tex_LoadFile(const char* path)
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, (GLsizei)file.width, (GLsizei)file.height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
                  pixels);
     glGenerateMipmap(GL_TEXTURE_2D);
+    Tex_NoteAlpha(texture, pixels, (size_t)file.width * file.height);
 
     ilDeleteImages(1, &image);
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -120,6 +142,7 @@ u32 Tex_CreateFromPixels(s32 width, s32 height, const u8* pixels)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     gluBuild2DMipmaps(GL_TEXTURE_2D, 4, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    Tex_NoteAlpha(texture, pixels, (size_t)width * height);
     glBindTexture(GL_TEXTURE_2D, 0);
     return texture;
 }

@@ -25,6 +25,10 @@ void Tex_AddRef(u32 id);
 u32 Tex_LoadFile(const char* path);
 // A new mipmapped texture from width x height RGBA pixels; not stored.
 u32 Tex_CreateFromPixels(s32 width, s32 height, const u8* pixels);
+// True for name 0 and for a texture made by Tex_LoadFile or Tex_CreateFromPixels whose
+// every texel has alpha 0.5 or more (so are all its mipmaps): an alpha test at 0.5
+// cuts nothing out of it. False for any other name.
+bool Tex_IsSolid(u32 id);
 // Copies the bound DevIL image, converted to RGBA bytes, into a new array (the
 // caller frees it with delete[]) and deletes *image; returns 1, or 0 (no array)
 // when the conversion fails or does not give width x height x 4 bytes.

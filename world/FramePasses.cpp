@@ -172,7 +172,18 @@ static void DrawShadowCasters(CLevel* level)
     {
         terrain->UpdateLod(g_ViewOrigin, level->Settings.ClipDist);
         terrain->BindDrawState(true, true);
-        Shader_SetWorldMatrix(level->ShadowProgram);
+        // The ground covers the whole map: with a normal map that no alpha test can cut
+        // (the usual case), its shadow needs depth only.
+        u32 program = level->ShadowProgram;
+        if (Tex_IsSolid(terrain->DetailMapN))
+        {
+            static const GString s_Shadow("RenderShadow");
+            GArray<const char*> defines;
+            defines.Insert(0, "SOLID");
+            program = Shader_GetProgram(s_Shadow, s_Shadow, defines);
+            UseWithCamera(program);
+        }
+        Shader_SetWorldMatrix(program);
         terrain->DrawLeaves();
         glClientActiveTexture(GL_TEXTURE0);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);

@@ -9,6 +9,7 @@
 #include "world/GameLevel.h"
 #include "render/Camera.h"
 #include "render/GameShader.h"
+#include "render/Texture.h"
 
 #include <GL/glew.h>
 
@@ -162,6 +163,10 @@ static void SetupBatch(SDrawState& s, const SRenderQueueEntry& e, const GArray<c
     GArray<const char*> defines(baseDefines);
     if (skinned)
         defines.Insert(defines.Size(), "SKINNING");
+    // A caster whose texture has no texel under the alpha test's 0.5 casts its whole
+    // shape: its shadow needs depth only, without a texture read or a discard.
+    if (shadowPass && Tex_IsSolid(op->Texture0))
+        defines.Insert(defines.Size(), "SOLID");
     u32 program = shadowPass ? Shader_GetProgram(s_Shadow, s_Shadow, defines)
                              : Shader_GetProgram(op->VS, op->PS, defines);
     if (!s.HaveProgram || s.Program != program)

@@ -236,7 +236,10 @@ TEST_F(RenderQueueGL, ShadowPassDrawsEveryOperationWithTheShadowProgram)
     GLint program = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
     level->ShadowTarget.End();
-    EXPECT_EQ((u32)program, level->ShadowProgram);
+    // The rock's texture has no texel under half alpha: the shadow program without the alpha test.
+    GArray<const char*> solid;
+    solid.Insert(0, "SOLID");
+    EXPECT_EQ((u32)program, Shader_GetProgram("RenderShadow", "RenderShadow", solid));
     glUseProgram(0);
 }
 

@@ -16,7 +16,9 @@ float DepthAt(int x, int y)
     return depth;
 }
 
-TEST_F(ShadowAlphaGL, TexelsBelowHalfAlphaWriteNoDepth)
+// Draws a full-window card with four texels across (alpha 0, 0.45, 0.55, 1) through the
+// shadow program with the defines and returns the depth written under each texel.
+void DrawCard(const GArray<const char*>& defines, float depth[4])
 {
     // Four texels across: alpha 0, 0.45, 0.55, 1.
     const unsigned char texels[16] = {255, 255, 255, 0, 255, 255, 255, 115, 255, 255, 255, 140, 255, 255, 255, 255};
@@ -27,7 +29,7 @@ TEST_F(ShadowAlphaGL, TexelsBelowHalfAlphaWriteNoDepth)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
 
-    u32 program = Shader_GetProgram("RenderShadow", "RenderShadow", GArray<const char*>());
+    u32 program = Shader_GetProgram("RenderShadow", "RenderShadow", defines);
     ASSERT_NE(program, 0u);
     glUseProgram(program);
     Mat4 identity = Mat4_Identity();
@@ -57,12 +59,30 @@ TEST_F(ShadowAlphaGL, TexelsBelowHalfAlphaWriteNoDepth)
     glEnd();
     glUseProgram(0);
 
-    const float want[4] = {1.0f, 1.0f, 0.5f, 0.5f};
     for (int i = 0; i < 4; i++)
-        EXPECT_NEAR(DepthAt(C_WINDOW_WIDTH * (2 * i + 1) / 8, C_WINDOW_HEIGHT / 2), want[i], 1e-3f) << "texel " << i;
+        depth[i] = DepthAt(C_WINDOW_WIDTH * (2 * i + 1) / 8, C_WINDOW_HEIGHT / 2);
     glDisable(GL_DEPTH_TEST);
     glDeleteTextures(1, &texture);
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+TEST_F(ShadowAlphaGL, TexelsBelowHalfAlphaWriteNoDepth)
+{
+    float depth[4];
+    DrawCard(GArray<const char*>(), depth);
+    const float want[4] = {1.0f, 1.0f, 0.5f, 0.5f};
+    for (int i = 0; i < 4; i++)
+        EXPECT_NEAR(depth[i], want[i], 1e-3f) << "texel " << i;
+}
+
+TEST_F(ShadowAlphaGL, SolidCastersWriteDepthEverywhere)
+{
+    GArray<const char*> defines;
+    defines.Insert(0, "SOLID");
+    float depth[4];
+    DrawCard(defines, depth);
+    for (int i = 0; i < 4; i++)
+        EXPECT_NEAR(depth[i], 0.5f, 1e-3f) << "texel " << i;
 }
 
 }  // namespace

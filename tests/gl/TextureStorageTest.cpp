@@ -247,6 +247,35 @@ TEST_F(TextureStorage, UnstoredHelpers)
     EXPECT_FALSE(ilIsImage(image));
 }
 
+// Solid: no texel under alpha 0.5 (128 of 255), so the shadow pass's alpha test can skip it.
+TEST_F(TextureStorage, SolidMeansNoTexelUnderHalfAlpha)
+{
+    EXPECT_TRUE(Tex_IsSolid(0)) << "no texture samples as alpha 1";
+    EXPECT_FALSE(Tex_IsSolid(0x7FFFFFF)) << "a name the storage never made";
+    struct
+    {
+        u8 low;  // alpha of one texel; the others have 255
+        bool solid;
+    } cases[] = {{255, true}, {128, true}, {127, false}, {0, false}};
+    for (const auto& c : cases)
+    {
+        u8 pixels[4 * 4 * 4];
+        for (size_t i = 0; i < sizeof(pixels); i++)
+            pixels[i] = i % 4 == 3 ? 255 : 90;
+        pixels[4 * 9 + 3] = c.low;
+        GLuint made = Tex_CreateFromPixels(4, 4, pixels);
+        EXPECT_EQ(Tex_IsSolid(made), c.solid) << "pixels, alpha " << (int)c.low;
+        glDeleteTextures(1, &made);
+
+        const u8 one[4] = {10, 20, 30, c.low};
+        WriteSolidPng("alpha.png", 2, 2, one);
+        u32 stored = Tex_Load("alpha.png");
+        EXPECT_EQ(Tex_IsSolid(stored), c.solid) << "file, alpha " << (int)c.low;
+        Tex_Release(stored);
+        EXPECT_FALSE(Tex_IsSolid(stored)) << "a deleted texture is not solid";
+    }
+}
+
 TEST_F(TextureStorage, DisableUnitsTurnsTexturingOffOnEightUnits)
 {
     for (int unit = 0; unit < 8; unit++)
