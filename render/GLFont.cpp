@@ -77,7 +77,7 @@ GLFont::GLFont(float baseScale, const SFontMetrics& metrics)
 GLFont::~GLFont()
 {
     if (loaded)
-        glDeleteTextures(1, &texture);
+        Tex_DeleteUnstored(texture);
 }
 
 void GLFont::SetMetrics(const SFontMetrics& metrics)

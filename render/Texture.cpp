@@ -84,6 +84,11 @@ void Tex_Release(u32 id)
     g_TexByName.Erase(record->Name);
     g_TexById.Erase(id);
     delete record;
+    Tex_DeleteUnstored(id);
+}
+
+void Tex_DeleteUnstored(u32 id)
+{
     s_SolidTextures.Erase(id);
     GLuint name = id;
     glDeleteTextures(1, &name);

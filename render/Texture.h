@@ -25,6 +25,8 @@ void Tex_AddRef(u32 id);
 u32 Tex_LoadFile(const char* path);
 // A new mipmapped texture from width x height RGBA pixels; not stored.
 u32 Tex_CreateFromPixels(s32 width, s32 height, const u8* pixels);
+// Deletes a texture of Tex_LoadFile or Tex_CreateFromPixels (its name may come back for another).
+void Tex_DeleteUnstored(u32 id);
 // True for name 0 and for a texture made by Tex_LoadFile or Tex_CreateFromPixels whose
 // every texel has alpha 0.5 or more (so are all its mipmaps): an alpha test at 0.5
 // cuts nothing out of it. False for any other name.

@@ -51,7 +51,7 @@ void CTerrain::BuildVertexBuffer()
     GArray<u32> pixels;
     BuildNormalPixels(pixels);
     if (NormalMap)
-        glDeleteTextures(1, &NormalMap);
+        Tex_DeleteUnstored(NormalMap);
     NormalMap = Tex_CreateFromPixels((s32)Width - 1, (s32)Height - 1, (const u8*)pixels.data);
 }
 

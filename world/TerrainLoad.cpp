@@ -134,7 +134,7 @@ void CTerrain::Unload()
         Phy_DestroyBody(body);
     body = nullptr;
     if (NormalMap)
-        glDeleteTextures(1, &NormalMap);
+        Tex_DeleteUnstored(NormalMap);
     NormalMap = 0;
     for (u32* detail : {&DetailMap, &DetailMapN, &DetailMap2, &DetailMap2N})
     {

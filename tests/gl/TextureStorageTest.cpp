@@ -265,7 +265,8 @@ TEST_F(TextureStorage, SolidMeansNoTexelUnderHalfAlpha)
         pixels[4 * 9 + 3] = c.low;
         GLuint made = Tex_CreateFromPixels(4, 4, pixels);
         EXPECT_EQ(Tex_IsSolid(made), c.solid) << "pixels, alpha " << (int)c.low;
-        glDeleteTextures(1, &made);
+        Tex_DeleteUnstored(made);
+        EXPECT_FALSE(Tex_IsSolid(made)) << "a deleted unstored texture is not solid";
 
         const u8 one[4] = {10, 20, 30, c.low};
         WriteSolidPng("alpha.png", 2, 2, one);
