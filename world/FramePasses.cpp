@@ -205,14 +205,19 @@ static void SetLightValues(CLevel* level)
     g_AmbientColor = s.AmbientColor;
     g_ShadowMapTex = level->ShadowTarget.DepthTexture;
 
+    g_ShadowMatrix = CLevel::ShadowMatrix(level);
+}
+
+Mat4 CLevel::ShadowMatrix(CLevel* level)
+{
     SCameraState saved;
     Cam_GetState(saved);
     CLevel::SetupShadowCamera(level);
     Mat4 projection, view;
     Cam_OrthoProjection(projection);
     Cam_LookAtMatrix(view);
-    g_ShadowMatrix = Mat4_Multiply(projection, view);
     Cam_SetState(saved);
+    return Mat4_Multiply(projection, view);
 }
 
 static void DrawSun(CLevel* level)

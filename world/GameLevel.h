@@ -108,6 +108,8 @@ public:
     void Render(float alpha);
     static void RenderScene(CLevel* level, float alpha, int shadowPass);
     static void SetupShadowCamera(CLevel* level);
+    // The shadow map's projection x view for the live camera; the camera is left as it was.
+    static Mat4 ShadowMatrix(CLevel* level);
     // r: from the scene towards the sun, through the gravity frame.
     Vec3 LightDirection() const;
     // Quat_FromEuler(Gravity_Angle, Gravity_Pitch - pi, 0).

@@ -134,14 +134,7 @@ float Brightness(const std::vector<u8>& rgb, size_t pixel)
 // The shadow texel coordinates of a world point under the live camera's shadow box.
 Vec2 ShadowTexel(CLevel* level, const Vec3& p)
 {
-    SCameraState saved;
-    Cam_GetState(saved);
-    CLevel::SetupShadowCamera(level);
-    Mat4 projection, view;
-    Cam_OrthoProjection(projection);
-    Cam_LookAtMatrix(view);
-    Cam_SetState(saved);
-    Vec4 c = Mat4_TransformVec4(Mat4_Multiply(projection, view), {p.x, p.y, p.z, 1});
+    Vec4 c = Mat4_TransformVec4(CLevel::ShadowMatrix(level), {p.x, p.y, p.z, 1});
     return {(c.x / c.w * 0.5f + 0.5f) * 2048.0f, (c.y / c.w * 0.5f + 0.5f) * 2048.0f};
 }
 
