@@ -41,6 +41,10 @@ struct SStarted
     std::string output;
 };
 
+// No refusal peaks above this, or above a normal start where a normal start alone needs more
+// (the sanitized game, whose quarantine keeps up to 256 MB of freed memory).
+const long kPeakLimitMB = 500;
+
 // Starts the game on menu as its menu level, waits for its loop, reads its peak and closes it.
 SStarted StartOn(const std::string& menu)
 {
@@ -92,7 +96,7 @@ TEST(BadData, DamagedImagesAreRefusedInBoundedTimeAndMemory)
                 << t << "\n" << s.output;
         EXPECT_LT(s.seconds - normal.seconds, 5.0) << what;
         EXPECT_LT(s.peakMB - normal.peakMB, 100) << what << ": " << s.peakMB << " MB against " << normal.peakMB;
-        EXPECT_LT(s.peakMB, 500) << what;
+        EXPECT_LT(s.peakMB, kPeakLimitMB > normal.peakMB ? kPeakLimitMB : normal.peakMB) << what;
         printf("%s: started in %.2f s (normal %.2f s), peak %ld MB (normal %ld MB)\n", what.c_str(), s.seconds,
                normal.seconds, s.peakMB, normal.peakMB);
     }
