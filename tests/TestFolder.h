@@ -76,6 +76,25 @@ inline std::string TestFolder_BadInput(const std::string& name)
     return bytes;
 }
 
+// The damaged image files of tests/data/bad-inputs/ that the image check refuses whatever the
+// loader's size limit, each with the check's reason.
+struct STestBadImage
+{
+    const char* file;  // its name in tests/data/bad-inputs/
+    const char* why;   // the check's reason
+};
+inline const STestBadImage kTestBadImages[] = {
+    {"tga16-4000x4000.tga", "a pixel format other than 24 or 32-bit colour or 8-bit grey"},
+    {"hm-overread.tga", "a colour map"},
+    {"hm-truncated-text-chunk.png", "a chunk runs past the end of the file"},
+    {"Level1-60.png", "a chunk runs past the end of the file"},
+    {"Level1-100.png", "a chunk runs past the end of the file"},
+    {"fz-timeout-9f0a26cb114c5f2451bfed07c7eb712afacd110b.png", "a chunk runs past the end of the file"},
+    {"fz-timeout-c5cb2192b4bf7aead9d07f381fcd457c96d1cf6e.png", "a chunk runs past the end of the file"},
+    {"hm-oom.tga", "a colour map"},
+    {"fz-oom-4fb307de9f47382d72b05814e18c01257faaf710.tga", "a colour map"},
+};
+
 // Enters a folder for its lifetime and returns to the previous working directory after it.
 struct SFolderGuard
 {

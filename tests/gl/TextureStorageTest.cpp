@@ -6,6 +6,7 @@
 #include <GL/glew.h>
 #include <IL/il.h>
 #include <string>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -140,20 +141,9 @@ TEST_F(TextureStorage, AMissingFileIsReportedOnceAndGivesNameZero)
 
 TEST_F(TextureStorage, DamagedImagesTakeTheFailurePathBeforeDevILReadsThem)
 {
-    struct Case { const char* file; const char* why; };
-    const Case cases[] = {
-        {"tga16-4000x4000.tga", "a pixel format other than 24 or 32-bit colour or 8-bit grey"},
-        {"hm-overread.tga", "a colour map"},
-        {"hm-truncated-text-chunk.png", "a chunk runs past the end of the file"},
-        {"Level1-60.png", "a chunk runs past the end of the file"},
-        {"Level1-100.png", "a chunk runs past the end of the file"},
-        {"fz-timeout-9f0a26cb114c5f2451bfed07c7eb712afacd110b.png", "a chunk runs past the end of the file"},
-        {"fz-timeout-c5cb2192b4bf7aead9d07f381fcd457c96d1cf6e.png", "a chunk runs past the end of the file"},
-        {"hm-tga-65535-grey.tga", "a side larger than the loader takes"},
-        {"hm-oom.tga", "a colour map"},
-        {"fz-oom-4fb307de9f47382d72b05814e18c01257faaf710.tga", "a colour map"},
-    };
-    for (const Case& c : cases)
+    std::vector<STestBadImage> cases(std::begin(kTestBadImages), std::end(kTestBadImages));
+    cases.push_back({"hm-tga-65535-grey.tga", "a side larger than the loader takes"});
+    for (const STestBadImage& c : cases)
     {
         TestFolder_WriteFile(c.file, TestFolder_BadInput(c.file));
         testing::internal::CaptureStdout();

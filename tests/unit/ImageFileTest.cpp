@@ -10,7 +10,9 @@
 #include <IL/ilu.h>
 #include <chrono>
 #include <functional>
+#include <string>
 #include <sys/resource.h>
+#include <vector>
 #include <zlib.h>
 
 namespace {
@@ -294,20 +296,12 @@ SBounded RunBounded(const std::function<bool()>& f)
 
 TEST_F(ImageFile, TheDamagedFilesAreRefusedAsHeightmapsInBoundedTimeAndMemory)
 {
-    struct Case { const char* file; const char* line; };
-    const Case cases[] = {
-        {"tga16-4000x4000.tga", "is refused: a pixel format other than 24 or 32-bit colour or 8-bit grey"},
-        {"hm-overread.tga", "is refused: a colour map"},
-        {"hm-truncated-text-chunk.png", "is refused: a chunk runs past the end of the file"},
-        {"Level1-60.png", "is refused: a chunk runs past the end of the file"},
-        {"Level1-100.png", "is refused: a chunk runs past the end of the file"},
-        {"fz-timeout-9f0a26cb114c5f2451bfed07c7eb712afacd110b.png", "is refused: a chunk runs past the end of the file"},
-        {"fz-timeout-c5cb2192b4bf7aead9d07f381fcd457c96d1cf6e.png", "is refused: a chunk runs past the end of the file"},
-        {"hm-tga-65535-grey.tga", "is 65535 x 65535, not square with 16 x 2^n + 1 (17 to 2049) samples"},
-        {"hm-oom.tga", "is refused: a colour map"},
-        {"fz-oom-4fb307de9f47382d72b05814e18c01257faaf710.tga", "is refused: a colour map"},
-        {"hm-8193-grey.png", "is 8193 x 8193, not square with 16 x 2^n + 1 (17 to 2049) samples"},
-    };
+    struct Case { std::string file, line; };
+    std::vector<Case> cases;
+    for (const STestBadImage& bad : kTestBadImages)
+        cases.push_back({bad.file, std::string("is refused: ") + bad.why});
+    cases.push_back({"hm-tga-65535-grey.tga", "is 65535 x 65535, not square with 16 x 2^n + 1 (17 to 2049) samples"});
+    cases.push_back({"hm-8193-grey.png", "is 8193 x 8193, not square with 16 x 2^n + 1 (17 to 2049) samples"});
     ilInit();
     for (const Case& c : cases)
     {
@@ -316,7 +310,7 @@ TEST_F(ImageFile, TheDamagedFilesAreRefusedAsHeightmapsInBoundedTimeAndMemory)
         testing::internal::CaptureStdout();
         SBounded b = RunBounded([&] {
             CTerrain t;
-            bool loaded = t.LoadHeights("T.trn", c.file);
+            bool loaded = t.LoadHeights("T.trn", c.file.c_str());
             fflush(stdout);
             return loaded || t.heights.Size() != 0;
         });
