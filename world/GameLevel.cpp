@@ -135,6 +135,11 @@ CLevel::CLevel()
     SunFlareTexture = Tex_Load("Data/Textures/FX/SunFlare.png");
     Level_MakeOverlayTarget(OverlayTarget);
     SceneTarget.Create(C_WINDOW_WIDTH, C_WINDOW_HEIGHT, 1, 1, 11, 1, 1);
+    // The post-process reads the scene's colour at level 0 and its glow at level 3: the
+    // chain it makes every frame stops there (each level costs the renderer a full wait).
+    glBindTexture(GL_TEXTURE_2D, SceneTarget.ColorTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, LEVEL_SCENE_GLOW_MIP);
+    glBindTexture(GL_TEXTURE_2D, 0);
     GArray<const char*> noDefines;
     PostProcessProgram = Shader_GetProgram("FSQuad", "PostProcess", noDefines);
     ShadowProgram = Shader_GetProgram("RenderShadow", "RenderShadow", noDefines);

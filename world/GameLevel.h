@@ -17,6 +17,8 @@
 #include "world/RenderQueue.h"
 #include "world/Sky.h"
 
+#define LEVEL_SCENE_GLOW_MIP 3  // the scene colour's last mip level: the post-process glow reads it
+
 class CTerrain;
 struct SMenu;
 class btRigidBody;
@@ -32,7 +34,7 @@ public:
     GArray<CEntity*> UpdateList;           // updated in this step
     GArray<CEntity*> Entities;             // master list, owned
     GArray<CEntity*> PendingDelete;        // removed in this step, deleted after the walk
-    GRenderTarget SceneTarget;             // 1024 x 576 lit scene: mipmapped colour, depth texture
+    GRenderTarget SceneTarget;             // 1024 x 576 lit scene: colour mipmapped to LEVEL_SCENE_GLOW_MIP, depth texture
     u32 PostProcessProgram;                // "FSQuad" / "PostProcess"
     u32 SunTexture;                        // "Data/Textures/FX/Sun.png"
     u32 SunFlareTexture;                   // "Data/Textures/FX/SunFlare.png"
