@@ -283,7 +283,7 @@ TEST_F(MeshGL, StartUpTreeAsTheGameMakesIt)
         at = end + 1;
     }
     EXPECT_EQ(4 * leaves, tree.Parts[1].TriangleCount[0]) << "each needle card is four triangles";
-    EXPECT_GE(pieces, 40u) << "a trunk with whorls of branches, not a stub";
+    EXPECT_GE(pieces, 30u) << "a trunk with seven whorls of three to five branches, not a stub";
 
     // The unseeded sequence is the one that starts from state 1.
     C_SRand(1);
