@@ -2,6 +2,7 @@
 // refusal's exit, a failed model import, a terrain size out of range, and a missing data folder.
 #include "tests/e2e/Harness.h"
 
+#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <string>
@@ -41,9 +42,11 @@ struct SStarted
     std::string output;
 };
 
-// No refusal peaks above this, or above a normal start where a normal start alone needs more
-// (the sanitized game, whose quarantine keeps up to 256 MB of freed memory).
+// No refusal peaks above this, or, where a normal start alone needs more (the sanitized game,
+// whose quarantine keeps up to 256 MB of freed memory), above a normal start and the spread
+// between two of its runs (seen up to 36 MB apart on a loaded machine).
 const long kPeakLimitMB = 500;
+const long kSanitizedSpreadMB = 50;
 
 // Starts the game on menu as its menu level, waits for its loop, reads its peak and closes it.
 SStarted StartOn(const std::string& menu)
@@ -96,7 +99,7 @@ TEST(BadData, DamagedImagesAreRefusedInBoundedTimeAndMemory)
                 << t << "\n" << s.output;
         EXPECT_LT(s.seconds - normal.seconds, 5.0) << what;
         EXPECT_LT(s.peakMB - normal.peakMB, 100) << what << ": " << s.peakMB << " MB against " << normal.peakMB;
-        EXPECT_LT(s.peakMB, kPeakLimitMB > normal.peakMB ? kPeakLimitMB : normal.peakMB) << what;
+        EXPECT_LT(s.peakMB, std::max(kPeakLimitMB, normal.peakMB + kSanitizedSpreadMB)) << what;
         printf("%s: started in %.2f s (normal %.2f s), peak %ld MB (normal %ld MB)\n", what.c_str(), s.seconds,
                normal.seconds, s.peakMB, normal.peakMB);
     }

@@ -9,6 +9,7 @@
 #include "tests/gl/LevelScene.h"
 
 #include <GL/glew.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -101,6 +102,38 @@ TEST_F(FrameGL, PostProcessedWindowShowsSkyAndScene)
             skyPixels += p[2] >= p[0] && p[2] > 150;
         }
     EXPECT_GT(skyPixels, top * C_WINDOW_WIDTH * 95 / 100);
+}
+
+// The glow's mip level of the scene colour is this frame's 8 x 8 mean of level 0, frame
+// after frame: a level left out of the chain, or a chain made only once, shows here.
+TEST_F(FrameGL, TheGlowLevelFollowsEachFramesScene)
+{
+    const int side = 1 << LEVEL_SCENE_GLOW_MIP;
+    const int w = C_WINDOW_WIDTH / side, h = C_WINDOW_HEIGHT / side;
+    for (int view = 0; view < 2; view++)
+    {
+        if (view == 1)
+            LevelScene_LookAt({0, -60, 28}, {-80, 60, 60});  // half sky, half slope
+        Frame();
+        std::vector<u8> full((size_t)C_WINDOW_WIDTH * C_WINDOW_HEIGHT * 4), glow((size_t)w * h * 4);
+        glBindTexture(GL_TEXTURE_2D, level->SceneTarget.ColorTexture);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, full.data());
+        glGetTexImage(GL_TEXTURE_2D, LEVEL_SCENE_GLOW_MIP, GL_RGBA, GL_UNSIGNED_BYTE, glow.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        int worst = 0;
+        for (int y = 0; y < h; y += 7)
+            for (int x = 0; x < w; x += 7)
+                for (int c = 0; c < 3; c++)
+                {
+                    int sum = 0;
+                    for (int j = 0; j < side; j++)
+                        for (int i = 0; i < side; i++)
+                            sum += full[(((size_t)(y * side + j) * C_WINDOW_WIDTH) + x * side + i) * 4 + c];
+                    int mean = (sum + side * side / 2) / (side * side);
+                    worst = std::max(worst, std::abs(mean - glow[((size_t)y * w + x) * 4 + c]));
+                }
+        EXPECT_LE(worst, 4) << "view " << view;
+    }
 }
 
 TEST_F(FrameGL, ShadowMapHoldsTheRocks)
