@@ -221,8 +221,7 @@ void SMenu_Mesh::PlaceMesh(float t, const Ray& ray)
     CEntity* e = CreateEntity("StaticMesh", props);
     if (!e)
         return;
-    level->UpdateList.Insert(level->UpdateList.Size(), e);
-    level->Entities.Insert(level->Entities.Size(), e);
+    level->AddEntity(e);
 }
 
 // Box colour by client kind, RGBA floats.

@@ -105,8 +105,7 @@ void Game_SpawnTreesSeeded(u32 count, unsigned seed)
         CEntity* tree = CreateEntity("Tree", props);
         G_ASSERT(tree);
         tree->spawned = 1;  // the game's, not the designer's: a saved level leaves it out
-        g_Level->UpdateList.Insert(g_Level->UpdateList.Size(), tree);
-        g_Level->Entities.Insert(g_Level->Entities.Size(), tree);
+        g_Level->AddEntity(tree);
     }
 }
 

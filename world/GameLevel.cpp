@@ -218,8 +218,7 @@ void CLevel::BuildLevel()
         CEntity* e = CreateEntity(def.TypeName.data, def.Properties);
         if (!e)
             continue;
-        UpdateList.Insert(UpdateList.Size(), e);
-        Entities.Insert(Entities.Size(), e);
+        AddEntity(e);
     }
 }
 
@@ -279,6 +278,13 @@ void CLevel::DestroyEntities(bool all)
     UpdateList = Entities;
     if (PendingDelete.Size())
         PendingDelete.RemoveRange(0, PendingDelete.Size() - 1);
+}
+
+void CLevel::AddEntity(CEntity* entity)
+{
+    G_ASSERT(entity);
+    UpdateList.Insert(UpdateList.Size(), entity);
+    Entities.Insert(Entities.Size(), entity);
 }
 
 void CLevel::AddRenderable(IRenderable* client)

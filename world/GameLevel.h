@@ -76,6 +76,8 @@ public:
     void RemoveEntity(CEntity* entity);
     // Deletes the scheduled entities, or with all every entity.
     void DestroyEntities(bool all);
+    // Appends a new entity to the update list and the entity list; the level owns it from now on.
+    void AddEntity(CEntity* entity);
     // Registers client with the index (box from GetAABB) and Renderables.
     void AddRenderable(IRenderable* client);
     // Unregisters client from the index and unlinks its first node of Renderables.

@@ -162,8 +162,7 @@ TEST_F(EditorInputGL, DeleteRemovesTheSelectedMeshAndKeepsTheSelectedTree)
     GPropertyMap props;
     props[GString("_POS")] = "-150.000000;100.000000;0.000000";
     CEntity* tree = CreateEntity("Tree", props);
-    g_Level->UpdateList.Insert(g_Level->UpdateList.Size(), tree);
-    g_Level->Entities.Insert(g_Level->Entities.Size(), tree);
+    g_Level->AddEntity(tree);
     g_Level->ModifySelection(tree->RenderClient(), 1);
     Step(512, 288, 0, {SDLK_DELETE});
     Step(512, 288, 0);

@@ -22,14 +22,12 @@
 
 namespace {
 
-class EditorPanelFitGL : public LevelGLTest
+class EditorPanelFitGL : public EditorLevelGLTest
 {
 protected:
     void SetUp() override
     {
-        LevelGLTest::SetUp();
-        ASSERT_EQ(symlink(SKELVARN_DATA_DIR "/Engine", "Data/Engine"), 0);
-        g_Font = new GLFont(1.0f);
+        EditorLevelGLTest::SetUp();
         Load("KVMF\n");
         g_Level->EditMode = 1;
         g_Level->Settings.LightColor = {0, 0, 0};  // no bright sun or flare in the frame: white is text
@@ -37,16 +35,8 @@ protected:
         GPropertyMap props;
         props[GString("MeshName")] = "Data/Models/Rock.mdd";
         CEntity* rock = CreateEntity("StaticMesh", props);
-        g_Level->UpdateList.Insert(g_Level->UpdateList.Size(), rock);
-        g_Level->Entities.Insert(g_Level->Entities.Size(), rock);
+        g_Level->AddEntity(rock);
         g_Level->ModifySelection(rock->RenderClient(), 0);
-    }
-    void TearDown() override
-    {
-        GUI_DestroyWidgetStates();
-        delete g_Font;
-        g_Font = nullptr;
-        LevelGLTest::TearDown();
     }
     // One step and one frame of the level as it stands; the window's RGBA, top row first.
     static std::vector<unsigned char> Frame()

@@ -105,8 +105,7 @@ CLevelProbe* LevelGLTest::AddProbe(const char* name)
     GPropertyMap props;
     props[GString("Name")] = name;
     CLevelProbe* e = (CLevelProbe*)CreateEntity("LevelProbe", props);
-    g_Level->UpdateList.Insert(g_Level->UpdateList.Size(), e);
-    g_Level->Entities.Insert(g_Level->Entities.Size(), e);
+    g_Level->AddEntity(e);
     return e;
 }
 

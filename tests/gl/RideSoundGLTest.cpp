@@ -130,8 +130,7 @@ protected:
         long long from = Ride_Clock();
         CRider* rider = (CRider*)CreateEntity("Rider", props);
         fprintf(log, "rider %lld %lld\n", from, Ride_Clock());
-        g_Level->UpdateList.Insert(g_Level->UpdateList.Size(), rider);
-        g_Level->Entities.Insert(g_Level->Entities.Size(), rider);
+        g_Level->AddEntity(rider);
         // The snow hit, which sounds at the rider on every new contact, is not matched here:
         // a silent group of its own keeps it from masking the slide in the recording.
         g_SoundSystem.GroupGain[SOUND_GROUP_COUNT - 1] = 0;
@@ -165,8 +164,7 @@ protected:
                 tree[GString("MeshName")] = TREE_MESH_NAME;
                 tree[GString("_POS")].Format(128, "%f;%f;%f", at.x, at.y, at.z);
                 CEntity* e = CreateEntity("Tree", tree);
-                g_Level->UpdateList.Insert(g_Level->UpdateList.Size(), e);
-                g_Level->Entities.Insert(g_Level->Entities.Size(), e);
+                g_Level->AddEntity(e);
             }
             Ride_SleepUntil(start, k);
             float timer = rider->cutTimer;

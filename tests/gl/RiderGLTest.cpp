@@ -87,8 +87,7 @@ protected:
     }
     void Append(CEntity* e)
     {
-        g_Level->UpdateList.Insert(g_Level->UpdateList.Size(), e);
-        g_Level->Entities.Insert(g_Level->Entities.Size(), e);
+        g_Level->AddEntity(e);
     }
     CTree* AddTree(const Vec3& p)
     {
