@@ -303,6 +303,19 @@ TEST_F(MeshGL, StartUpTreeAsTheGameMakesIt)
     EXPECT_LT(bark.min.z, 1.0f);
     EXPECT_GT(bark.max.z, 60.0f);
     EXPECT_GT(needles.min.z, 15.0f + 10.0f) << "the lowest needles stand well above the ground";
+    // A full crown, not bare sticks: the cards' area (each card two-sided, so half the
+    // triangles' area) is at least 70 % of what the description's mean sizes give:
+    // 4 x extx x exty per card over the tiers' 5, 5, 4, 4, 4, 3, 3 cards and the two top cards.
+    const GMeshPart& cards = tree.Parts[1];
+    double area = 0;
+    for (u32 t = 0; t < cards.TriangleCount[0]; t++)
+    {
+        const u32* i = &tree.Indices[cards.IBOffset[0] + 3 * t];
+        Vec3 a = tree.Vertices[cards.BaseVertex + i[0]].Pos, b = tree.Vertices[cards.BaseVertex + i[1]].Pos,
+             c = tree.Vertices[cards.BaseVertex + i[2]].Pos;
+        area += 0.5 * Vec3_Cross(b - a, c - a).Length();
+    }
+    EXPECT_GT(area / 2, 0.7 * 2483.0) << "needle cards of the crown, square units";
 
     Mesh_AddCopy("[tree00]", tree);
     GMesh* stored = Mesh_Load("[tree00]");
