@@ -6,6 +6,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -194,4 +195,18 @@ bool C_ListModelFiles(const char* folder, GArray<GString>& out)
 void C_ReleaseFreeMemory()
 {
     malloc_trim(0);
+}
+
+void* C_AllocPages(size_t bytes)
+{
+    if (bytes == 0)
+        return nullptr;
+    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return block == MAP_FAILED ? nullptr : block;
+}
+
+void C_FreePages(void* block, size_t bytes)
+{
+    if (block)
+        munmap(block, bytes);
 }

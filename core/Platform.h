@@ -8,6 +8,8 @@
 #include "core/GArray.h"
 #include "core/GString.h"
 
+#include <cstddef>
+
 void C_MessageBox(const char* title, const char* text);
 
 // Current working directory; false (and out untouched) when it cannot be read.
@@ -28,6 +30,12 @@ void C_SRand(unsigned seed);
 
 // Hands the heap's free pages back to the system (glibc keeps them otherwise).
 void C_ReleaseFreeMemory();
+
+// A zero-filled block straight from the system, null when none is left: its pages
+// cost memory only once written, and C_FreePages hands them all back at once
+// (a large calloc may instead reuse and clear freed heap pages).
+void* C_AllocPages(size_t bytes);
+void C_FreePages(void* block, size_t bytes);
 
 // SDL tick count in seconds.
 double C_GetTime();

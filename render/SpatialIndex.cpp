@@ -6,6 +6,8 @@
  * results array.
  */
 #include "render/SpatialIndex.h"
+#include "core/Error.h"
+#include "core/Platform.h"
 
 #include <cfloat>
 #include <cmath>
@@ -212,16 +214,17 @@ SSpatialCells::~SSpatialCells()
 void SSpatialCells::Allocate(u32 count)
 {
     Free();
-    // calloc hands out zero pages: an empty cell costs nothing until it is written.
-    Cells = (SSpatialCell*)calloc(count, sizeof(SSpatialCell));
-    G_ASSERT(Cells || count == 0);
+    // Zero pages: an empty cell costs nothing until it is written.
+    Cells = (SSpatialCell*)C_AllocPages((size_t)count * sizeof(SSpatialCell));
+    if (!Cells && count)
+        C_FatalError("SSpatialCells: no memory for %u cells\n", count);
     Count = count;
     Entries.Insert(0, SSpatialCellEntry{nullptr, 0});
 }
 
 void SSpatialCells::Free()
 {
-    free(Cells);
+    C_FreePages(Cells, (size_t)Count * sizeof(SSpatialCell));
     Cells = nullptr;
     Count = 0;
     Entries.Free();
@@ -241,11 +244,10 @@ void SSpatialCells::Append(SSpatialCell& cell, IRenderable* client)
         at = Entries.Size();
         Entries.Insert(at, SSpatialCellEntry{client, 0});
     }
-    if (cell.Last)
-        Entries[cell.Last].Next = at;
-    else
-        cell.First = at;
-    cell.Last = at;
+    u32* link = &cell.First;
+    while (*link)
+        link = &Entries[*link].Next;
+    *link = at;
 }
 
 bool SSpatialCells::Unlink(SSpatialCell& cell, IRenderable* client)
@@ -260,8 +262,6 @@ bool SSpatialCells::Unlink(SSpatialCell& cell, IRenderable* client)
             Entries[prev].Next = e.Next;
         else
             cell.First = e.Next;
-        if (cell.Last == at)
-            cell.Last = prev;
         e = SSpatialCellEntry{nullptr, FreeEntry};
         FreeEntry = at;
         return true;

@@ -7,10 +7,12 @@
 #include "render/GameRender.h"
 
 // One cell's client list: a chain of entries in SSpatialCells::Entries, 0 ends it.
+// Four bytes a cell: the trees' cells are spread over the whole block, so the
+// block's touched pages are a good part of a level's memory. Lists are short,
+// so appending walks to the end.
 struct SSpatialCell
 {
     u32 First;  // first entry, 0 when the cell is empty
-    u32 Last;   // last entry, 0 when the cell is empty
 };
 
 struct SSpatialCellEntry

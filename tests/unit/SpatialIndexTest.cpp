@@ -861,10 +861,7 @@ TEST_F(SpatialChurn, AddRemoveAndMovesLeaveEveryListEmpty)
             grid.RemoveClient(clients[i].get());
     ExpectTreeEmpty(grid.Root);
     for (u32 i = 0; i < grid.Cells->Count; i++)
-    {
         ASSERT_EQ(grid.Cells->Cells[i].First, 0u) << i;
-        ASSERT_EQ(grid.Cells->Cells[i].Last, 0u) << i;
-    }
     // Freed entries are reused before the pool grows: it holds the peak in use
     // and its unused entry 0, the end of every list.
     EXPECT_GT(peak, 0u);
