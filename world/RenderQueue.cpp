@@ -8,6 +8,7 @@
  */
 #include "world/GameLevel.h"
 #include "render/Camera.h"
+#include "render/DrawPacing.h"
 #include "render/GameShader.h"
 #include "render/Texture.h"
 
@@ -246,6 +247,7 @@ static void DrawOp(const SDrawState& s, const SRenderQueueEntry& e)
     {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, op->IndexBuffer);
         glDrawElements(GL_TRIANGLES, (GLsizei)op->IndexCount, GL_UNSIGNED_INT, Offset(op->IndexOffset));
+        Draw_CountIndices(op->IndexCount);
     }
     if (indices)
         glDisableVertexAttribArray(s.IndicesLocation);

@@ -3,6 +3,7 @@
 
 #include "core/Quat.h"
 #include "render/Camera.h"
+#include "render/DrawPacing.h"
 #include "render/GameShader.h"
 #include "render/Texture.h"
 
@@ -142,6 +143,7 @@ void CTerrain::DrawLeaves()
         glTexCoordPointer(2, GL_FLOAT, stride, (const void*)(corner + 12));
         glDrawElements(GL_TRIANGLES, (GLsizei)LodCount[entry], GL_UNSIGNED_INT,
                        (const void*)(intptr_t)(LodStart[entry] * 4));
+        Draw_CountIndices(LodCount[entry]);
     }
 }
 
