@@ -1,11 +1,13 @@
 /*
  * The title pictures: Data/Textures/Title/tavek_logo.png, the studio's logo
  * that falls in the intro, and Data/Textures/Title/title.png, the game's
- * title lettering over the menu. Both are 1024 x 512 (the logo's billboard and
- * the title's overlay rectangle are twice as wide as high): lines of DejaVu
- * lettering rasterised with FreeType, filled with a vertical gradient, ringed
- * by a solid outline and a soft shadow; transparent everywhere else, where the
- * colour is the outline's so filtering draws no light fringe.
+ * title lettering over the menu. Both are drawn at 1024 x 512 (the logo's
+ * billboard and the title's overlay rectangle are twice as wide as high): lines
+ * of DejaVu lettering rasterised with FreeType, filled with a vertical gradient,
+ * ringed by a solid outline and a soft shadow; transparent everywhere else, where
+ * the colour is the outline's so filtering draws no light fringe. The title is
+ * then scaled to the 576 x 288 pixels its rectangle covers in the window, so it
+ * shows texel for pixel and holds no texels the screen never shows.
  */
 #include "tools/makedata/MakeData.h"
 #include "tools/makedata/ModelData.h"
@@ -222,6 +224,67 @@ std::vector<unsigned char> Picture(const std::vector<STitleLine>& lines, const S
     return rgba;
 }
 
+// One axis of an area-weighted scaling: each output sample is the mean of the input over its
+// footprint, partly covered samples weighted by their share.
+std::vector<float> ScaleAxis(const std::vector<float>& in, int n, int m, int count, int stride)
+{
+    std::vector<float> out((size_t)m * count);
+    const double step = (double)n / m;
+    for (int k = 0; k < count; k++)
+        for (int o = 0; o < m; o++)
+        {
+            double a = o * step, b = a + step, sum = 0;
+            for (int i = (int)a; i < n && i < b; i++)
+                sum += in[(size_t)k * stride + i] * (fmin(b, i + 1.0) - fmax(a, (double)i));
+            out[(size_t)k * m + o] = (float)(sum / step);
+        }
+    return out;
+}
+
+// The RGBA picture (w x h) scaled down to W x H by area. Colours are averaged weighted by
+// alpha, so the transparent surround adds no colour; where nothing is opaque the plain mean
+// is kept (the outline's colour).
+std::vector<unsigned char> ScaleDown(const std::vector<unsigned char>& rgba, int w, int h, int W, int H)
+{
+    // planes 0-2: colour times alpha, 3: alpha; plain: the colour alone
+    std::vector<std::vector<float>> planes(4, std::vector<float>((size_t)w * h));
+    std::vector<std::vector<float>> plain(3, std::vector<float>((size_t)w * h));
+    for (size_t p = 0; p < (size_t)w * h; p++)
+    {
+        float a = rgba[p * 4 + 3] / 255.0f;
+        for (int c = 0; c < 3; c++)
+        {
+            plain[c][p] = rgba[p * 4 + c] / 255.0f;
+            planes[c][p] = plain[c][p] * a;
+        }
+        planes[3][p] = a;
+    }
+    auto scale = [&](const std::vector<float>& plane) {
+        std::vector<float> rows = ScaleAxis(plane, w, W, h, w);  // h rows of W
+        std::vector<float> t((size_t)W * h);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < W; x++)
+                t[(size_t)x * h + y] = rows[(size_t)y * W + x];
+        std::vector<float> cols = ScaleAxis(t, h, H, W, h);  // W columns of H
+        std::vector<float> out((size_t)W * H);
+        for (int x = 0; x < W; x++)
+            for (int y = 0; y < H; y++)
+                out[(size_t)y * W + x] = cols[(size_t)x * H + y];
+        return out;
+    };
+    std::vector<float> alpha = scale(planes[3]);
+    std::vector<unsigned char> out((size_t)W * H * 4);
+    for (int c = 0; c < 3; c++)
+    {
+        std::vector<float> weighted = scale(planes[c]), mean = scale(plain[c]);
+        for (size_t p = 0; p < (size_t)W * H; p++)
+            out[p * 4 + c] = MD_Byte(alpha[p] > 1e-6f ? weighted[p] / alpha[p] : mean[p]);
+    }
+    for (size_t p = 0; p < (size_t)W * H; p++)
+        out[p * 4 + 3] = MD_Byte(alpha[p]);
+    return out;
+}
+
 }  // namespace
 
 void MD_WriteTitles(const std::string& dataDir)
@@ -238,5 +301,8 @@ void MD_WriteTitles(const std::string& dataDir)
         {"SKELVARN", kBold, 930.0f, 280, 0.02f},
         {"GAME", kCondensedBold, 330.0f, 420, 0.5f},
     };
-    MD_WriteFile(dataDir, "Textures/Title/title.png", MD_EncodePng(kWidth, kHeight, Picture(titleLines, title)));
+    const int titleWidth = 576, titleHeight = 288;  // the overlay rectangle, in window pixels
+    MD_WriteFile(dataDir, "Textures/Title/title.png",
+                 MD_EncodePng(titleWidth, titleHeight,
+                              ScaleDown(Picture(titleLines, title), kWidth, kHeight, titleWidth, titleHeight)));
 }
