@@ -1,4 +1,5 @@
-// The pine tree's textures as makedata writes them: bark that tiles, needles cut out.
+// Textures as makedata writes them: the pine's bark that tiles and needles cut out, and the
+// title lettering at the size of its rectangle with no light fringe.
 #include <IL/il.h>
 #include <gtest/gtest.h>
 
@@ -109,4 +110,38 @@ TEST(TreeTextures, NeedlesAreCutOut)
     }
     EXPECT_GT(snowy, solid / 20);
     EXPECT_LT(snowy, solid / 2);
+}
+
+// The title is drawn into the overlay rectangle x 224 to 800, y 0 to 288 of the 1024 x 576
+// window, so its picture is 576 x 288. Where it is transparent its colour is the dark
+// outline's ((0.05, 0.12, 0.30): 13, 31, 77), so filtering at the letters' rim blends
+// towards the outline and never towards white.
+TEST(TitleTexture, FitsItsRectangleAndHasNoLightFringe)
+{
+    Rgba title;
+    ASSERT_TRUE(Load("Textures/Title/title.png", title));
+    EXPECT_EQ(title.width, 576);
+    EXPECT_EQ(title.height, 288);
+    size_t clear = 0, solid = 0, bright = 0;
+    for (int y = 0; y < title.height; y++)
+        for (int x = 0; x < title.width; x++)
+        {
+            const unsigned char* p = title.At(x, y);
+            if (p[3] == 0)
+            {
+                clear++;
+                ASSERT_LE(p[0], 40) << x << "," << y;
+                ASSERT_LE(p[1], 60) << x << "," << y;
+                ASSERT_LE(p[2], 110) << x << "," << y;
+            }
+            else if (p[3] == 255)
+            {
+                solid++;
+                bright += p[0] > 200 && p[1] > 200 && p[2] > 200;  // the lettering's white top
+            }
+        }
+    // Lettering and surround both take a good share of the picture.
+    EXPECT_GT(clear, (size_t)576 * 288 / 4);
+    EXPECT_GT(solid, (size_t)576 * 288 / 10);
+    EXPECT_GT(bright, (size_t)1000);
 }
