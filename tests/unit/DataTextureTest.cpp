@@ -113,35 +113,46 @@ TEST(TreeTextures, NeedlesAreCutOut)
 }
 
 // The title is drawn into the overlay rectangle x 224 to 800, y 0 to 288 of the 1024 x 576
-// window, so its picture is 576 x 288. Where it is transparent its colour is the dark
-// outline's ((0.05, 0.12, 0.30): 13, 31, 77), so filtering at the letters' rim blends
-// towards the outline and never towards white.
-TEST(TitleTexture, FitsItsRectangleAndHasNoLightFringe)
+// window, so its picture is 576 x 288; the logo's billboard spans about 770 pixels of the
+// intro, so its picture is 768 x 384. Where they are transparent their colour is the dark
+// outline's (title (0.05, 0.12, 0.30), logo (0.22, 0.09, 0.03)), so filtering at the
+// letters' rim blends towards the outline and never towards white.
+TEST(TitleTextures, FitTheirScreenSizeAndHaveNoLightFringe)
 {
-    Rgba title;
-    ASSERT_TRUE(Load("Textures/Title/title.png", title));
-    EXPECT_EQ(title.width, 576);
-    EXPECT_EQ(title.height, 288);
-    size_t clear = 0, solid = 0, bright = 0;
-    for (int y = 0; y < title.height; y++)
-        for (int x = 0; x < title.width; x++)
-        {
-            const unsigned char* p = title.At(x, y);
-            if (p[3] == 0)
+    struct SCase
+    {
+        const char* path;
+        int width, height;
+    };
+    for (const SCase& c : {SCase{"Textures/Title/title.png", 576, 288}, SCase{"Textures/Title/tavek_logo.png", 768, 384}})
+    {
+        SCOPED_TRACE(c.path);
+        Rgba picture;
+        ASSERT_TRUE(Load(c.path, picture));
+        EXPECT_EQ(picture.width, c.width);
+        EXPECT_EQ(picture.height, c.height);
+        size_t clear = 0, solid = 0, bright = 0;
+        for (int y = 0; y < picture.height; y++)
+            for (int x = 0; x < picture.width; x++)
             {
-                clear++;
-                ASSERT_LE(p[0], 40) << x << "," << y;
-                ASSERT_LE(p[1], 60) << x << "," << y;
-                ASSERT_LE(p[2], 110) << x << "," << y;
+                const unsigned char* p = picture.At(x, y);
+                if (p[3] == 0)
+                {
+                    clear++;
+                    ASSERT_LE(p[0], 70) << x << "," << y;
+                    ASSERT_LE(p[1], 60) << x << "," << y;
+                    ASSERT_LE(p[2], 110) << x << "," << y;
+                }
+                else if (p[3] == 255)
+                {
+                    solid++;
+                    bright += p[0] > 200 || p[2] > 200;  // the lettering's light fill
+                }
             }
-            else if (p[3] == 255)
-            {
-                solid++;
-                bright += p[0] > 200 && p[1] > 200 && p[2] > 200;  // the lettering's white top
-            }
-        }
-    // Lettering and surround both take a good share of the picture.
-    EXPECT_GT(clear, (size_t)576 * 288 / 4);
-    EXPECT_GT(solid, (size_t)576 * 288 / 10);
-    EXPECT_GT(bright, (size_t)1000);
+        // Lettering and surround both take a good share of the picture.
+        size_t all = (size_t)picture.width * picture.height;
+        EXPECT_GT(clear, all / 4);
+        EXPECT_GT(solid, all / 10);
+        EXPECT_GT(bright, all / 200);
+    }
 }

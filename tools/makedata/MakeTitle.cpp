@@ -5,9 +5,10 @@
  * billboard and the title's overlay rectangle are twice as wide as high): lines
  * of DejaVu lettering rasterised with FreeType, filled with a vertical gradient,
  * ringed by a solid outline and a soft shadow; transparent everywhere else, where
- * the colour is the outline's so filtering draws no light fringe. The title is
- * then scaled to the 576 x 288 pixels its rectangle covers in the window, so it
- * shows texel for pixel and holds no texels the screen never shows.
+ * the colour is the outline's so filtering draws no light fringe. Each is then
+ * scaled to about the pixels it covers on screen: the title to the 576 x 288 of
+ * its rectangle in the window, texel for pixel, the logo to 768 x 384, its
+ * billboard's span in the intro, so neither holds texels the screen never shows.
  */
 #include "tools/makedata/MakeData.h"
 #include "tools/makedata/ModelData.h"
@@ -294,7 +295,10 @@ void MD_WriteTitles(const std::string& dataDir)
         {"TAVEK", kBold, 760.0f, 300, 0.06f},
         {"STUDIO", kCondensedBold, 420.0f, 410, 0.45f},
     };
-    MD_WriteFile(dataDir, "Textures/Title/tavek_logo.png", MD_EncodePng(kWidth, kHeight, Picture(logoLines, logo)));
+    const int logoWidth = 768, logoHeight = 384;  // about the pixels its billboard spans in the intro
+    MD_WriteFile(dataDir, "Textures/Title/tavek_logo.png",
+                 MD_EncodePng(logoWidth, logoHeight,
+                              ScaleDown(Picture(logoLines, logo), kWidth, kHeight, logoWidth, logoHeight)));
 
     const STitleStyle title = {{1.0f, 1.0f, 1.0f}, {0.55f, 0.76f, 0.96f}, {0.05f, 0.12f, 0.30f}, 9.0f, 0.6f};
     const std::vector<STitleLine> titleLines = {
