@@ -225,9 +225,9 @@ std::vector<unsigned char> Picture(const std::vector<STitleLine>& lines, const S
     return rgba;
 }
 
-// One axis of an area-weighted scaling: each output sample is the mean of the input over its
-// footprint, partly covered samples weighted by their share.
-std::vector<float> ScaleAxis(const std::vector<float>& in, int n, int m, int count, int stride)
+// One axis of an area-weighted scaling of count lines of n samples to m: each output sample
+// is the mean of the input over its footprint, partly covered samples weighted by their share.
+std::vector<float> ScaleLines(const std::vector<float>& in, int n, int m, int count)
 {
     std::vector<float> out((size_t)m * count);
     const double step = (double)n / m;
@@ -236,9 +236,19 @@ std::vector<float> ScaleAxis(const std::vector<float>& in, int n, int m, int cou
         {
             double a = o * step, b = a + step, sum = 0;
             for (int i = (int)a; i < n && i < b; i++)
-                sum += in[(size_t)k * stride + i] * (fmin(b, i + 1.0) - fmax(a, (double)i));
+                sum += in[(size_t)k * n + i] * (fmin(b, i + 1.0) - fmax(a, (double)i));
             out[(size_t)k * m + o] = (float)(sum / step);
         }
+    return out;
+}
+
+// rows lines of cols samples turned into cols lines of rows samples.
+std::vector<float> Transpose(const std::vector<float>& in, int cols, int rows)
+{
+    std::vector<float> out(in.size());
+    for (int y = 0; y < rows; y++)
+        for (int x = 0; x < cols; x++)
+            out[(size_t)x * rows + y] = in[(size_t)y * cols + x];
     return out;
 }
 
@@ -261,17 +271,8 @@ std::vector<unsigned char> ScaleDown(const std::vector<unsigned char>& rgba, int
         planes[3][p] = a;
     }
     auto scale = [&](const std::vector<float>& plane) {
-        std::vector<float> rows = ScaleAxis(plane, w, W, h, w);  // h rows of W
-        std::vector<float> t((size_t)W * h);
-        for (int y = 0; y < h; y++)
-            for (int x = 0; x < W; x++)
-                t[(size_t)x * h + y] = rows[(size_t)y * W + x];
-        std::vector<float> cols = ScaleAxis(t, h, H, W, h);  // W columns of H
-        std::vector<float> out((size_t)W * H);
-        for (int x = 0; x < W; x++)
-            for (int y = 0; y < H; y++)
-                out[(size_t)y * W + x] = cols[(size_t)x * H + y];
-        return out;
+        std::vector<float> columns = Transpose(ScaleLines(plane, w, W, h), W, h);
+        return Transpose(ScaleLines(columns, h, H, W), H, W);
     };
     std::vector<float> alpha = scale(planes[3]);
     std::vector<unsigned char> out((size_t)W * H * 4);
