@@ -10,6 +10,7 @@
 
 #include <GL/glew.h>
 #include <IL/il.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -193,6 +194,61 @@ TEST_P(ShippedTerrain, TheBrushFootprintDrawsRedLinesWhateverProgramWasCurrent)
     for (size_t i = 0; i < pixels.size(); i += 4)
         red += pixels[i] > 150 && pixels[i + 1] < 20 && pixels[i + 2] < 20;
     EXPECT_GT(red, 500u) << "the footprint's weight-coloured lines";
+}
+
+// Seen from straight above under a sun low in the +X sky, the ground is lit by its own
+// slopes: across the run and its banks the drawn brightness follows the Lambert term of the
+// normal that the heights give (central differences of GetHeight). Normals read at the
+// wrong place of the normal map (a texture coordinate off) lose that.
+TEST_P(ShippedTerrain, TheGroundIsLitByItsOwnSlopes)
+{
+    if (!GetParam().run)
+        return;
+    // The culling frustum is the perspective one of g_Camera: wide enough for the whole terrain.
+    g_Camera = {{0, 0, 3000}, {0, 0, 0}, {0, 1, 0}, 120.0f, 1024.0f / 576.0f, 1.0f, 20000.0f};
+    Cam_LookAtMatrix(g_ViewMatrix);
+    g_ProjectionMatrix = Mat4_Ortho(-2000.0f * 1024 / 576, 2000.0f * 1024 / 576, 2000.0f, -2000.0f, -10000.0f, 10000.0f);
+    g_ShadowMatrix = Mat4_Multiply(Mat4_Translation({10, 10, 0}), Mat4_Scale({0, 0, 0}));  // no shadow caster
+    const Vec3 toSun = {0.866f, 0.0f, 0.5f};
+    g_LightDir = {-toSun.x, -toSun.y, -toSun.z, 0.1f};
+    g_LightColor = {1.0f, 0.96f, 0.9f};
+    g_AmbientColor = {0.0f, 0.0f, 0.0f};
+    g_FogColor = {0.72f, 0.8f, 0.9f};
+    g_FogData = {1.0e6f, 1.6f};
+    GCurLight = LIGHT_AMBDIR;
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    terrain.Draw();
+    glUseProgram(0);
+    std::vector<u8> pixels(1024 * 576 * 4);
+    glReadPixels(0, 0, 1024, 576, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+
+    Mat4 toClip = Mat4_Multiply(g_ProjectionMatrix, g_ViewMatrix);
+    double sb = 0, sl = 0, sbb = 0, sll = 0, sbl = 0;
+    int n = 0;
+    for (float y = -1800; y <= 1800; y += 40)
+        for (float x = -1800; x <= 1800; x += 40)
+        {
+            const float d = 8.0f;
+            Vec3 normal = Vec3_Normalized({terrain.GetHeight(x - d, y) - terrain.GetHeight(x + d, y),
+                                           terrain.GetHeight(x, y - d) - terrain.GetHeight(x, y + d), 2 * d});
+            if (normal.z < 0.75f)
+                continue;  // rock shows on the steep parts: snow alone
+            Vec4 clip = Mat4_TransformVec4(toClip, {x, y, terrain.GetHeight(x, y), 1.0f});
+            int px = (int)((clip.x / clip.w * 0.5f + 0.5f) * 1024), py = (int)((clip.y / clip.w * 0.5f + 0.5f) * 576);
+            ASSERT_TRUE(px >= 0 && px < 1024 && py >= 0 && py < 576) << x << "," << y;
+            const u8* c = &pixels[((size_t)py * 1024 + px) * 4];
+            double b = (c[0] + c[1] + c[2]) / 3.0, l = std::max(0.0f, Vec3_Dot(normal, toSun));
+            sb += b;
+            sl += l;
+            sbb += b * b;
+            sll += l * l;
+            sbl += b * l;
+            n++;
+        }
+    double cov = sbl / n - sb / n * sl / n;
+    double r = cov / sqrt((sbb / n - sb / n * sb / n) * (sll / n - sl / n * sl / n));
+    EXPECT_GT(r, 0.6) << "brightness against the slopes' Lambert term, " << n << " samples";
 }
 
 TEST_P(ShippedTerrain, RunIsRideableWithBanksAndAFlatRunOut)
