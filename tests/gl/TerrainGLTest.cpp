@@ -80,6 +80,26 @@ protected:
         return eye;
     }
 
+    // Draws the lit terrain with the camera and matrices already set, no shadow caster, under
+    // a sun in direction toSun; returns the window's pixels.
+    std::vector<u8> DrawLit(Vec3 toSun, Vec3 ambient, float fogDistance, Vec3 clear)
+    {
+        g_ShadowMatrix = Mat4_Multiply(Mat4_Translation({10, 10, 0}), Mat4_Scale({0, 0, 0}));  // no shadow caster
+        g_LightDir = {-toSun.x, -toSun.y, -toSun.z, 0.1f};
+        g_LightColor = {1.0f, 0.96f, 0.9f};
+        g_AmbientColor = ambient;
+        g_FogColor = {0.72f, 0.8f, 0.9f};
+        g_FogData = {fogDistance, 1.6f};
+        GCurLight = LIGHT_AMBDIR;
+        glClearColor(clear.x, clear.y, clear.z, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        terrain.Draw();
+        glUseProgram(0);
+        std::vector<u8> pixels(1024 * 576 * 4);
+        glReadPixels(0, 0, 1024, 576, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    }
+
     // Draws the lit terrain from the eye under a low sun; returns the window's pixels.
     std::vector<u8> DrawFromStart()
     {
@@ -89,22 +109,9 @@ protected:
         g_Camera = {eye, target, {0, 0, 1}, 60.0f, 1024.0f / 576.0f, 1.0f, 5000.0f};
         Cam_LookAtMatrix(g_ViewMatrix);
         g_ProjectionMatrix = Mat4_Perspective(60.0f * 3.14159265f / 180.0f, 1024.0f / 576.0f, 1.0f, 5000.0f);
-        g_ShadowMatrix = Mat4_Multiply(Mat4_Translation({10, 10, 0}), Mat4_Scale({0, 0, 0}));  // no shadow caster
         float a = 2.3f, p = 1.0f;
         Vec3 toSun = {cosf(a) * sinf(p), sinf(a) * sinf(p), cosf(p)};
-        g_LightDir = {-toSun.x, -toSun.y, -toSun.z, 0.1f};
-        g_LightColor = {1.0f, 0.96f, 0.9f};
-        g_AmbientColor = {0.1f, 0.15f, 0.2f};
-        g_FogColor = {0.72f, 0.8f, 0.9f};
-        g_FogData = {4500.0f, 1.6f};
-        GCurLight = LIGHT_AMBDIR;
-        glClearColor(0.3f, 0.45f, 0.75f, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        terrain.Draw();
-        glUseProgram(0);
-        std::vector<u8> pixels(1024 * 576 * 4);
-        glReadPixels(0, 0, 1024, 576, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        return pixels;
+        return DrawLit(toSun, {0.1f, 0.15f, 0.2f}, 4500.0f, {0.3f, 0.45f, 0.75f});
     }
 };
 
@@ -208,20 +215,8 @@ TEST_P(ShippedTerrain, TheGroundIsLitByItsOwnSlopes)
     g_Camera = {{0, 0, 3000}, {0, 0, 0}, {0, 1, 0}, 120.0f, 1024.0f / 576.0f, 1.0f, 20000.0f};
     Cam_LookAtMatrix(g_ViewMatrix);
     g_ProjectionMatrix = Mat4_Ortho(-2000.0f * 1024 / 576, 2000.0f * 1024 / 576, 2000.0f, -2000.0f, -10000.0f, 10000.0f);
-    g_ShadowMatrix = Mat4_Multiply(Mat4_Translation({10, 10, 0}), Mat4_Scale({0, 0, 0}));  // no shadow caster
     const Vec3 toSun = {0.866f, 0.0f, 0.5f};
-    g_LightDir = {-toSun.x, -toSun.y, -toSun.z, 0.1f};
-    g_LightColor = {1.0f, 0.96f, 0.9f};
-    g_AmbientColor = {0.0f, 0.0f, 0.0f};
-    g_FogColor = {0.72f, 0.8f, 0.9f};
-    g_FogData = {1.0e6f, 1.6f};
-    GCurLight = LIGHT_AMBDIR;
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    terrain.Draw();
-    glUseProgram(0);
-    std::vector<u8> pixels(1024 * 576 * 4);
-    glReadPixels(0, 0, 1024, 576, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    std::vector<u8> pixels = DrawLit(toSun, {0, 0, 0}, 1.0e6f, {0, 0, 0});
 
     Mat4 toClip = Mat4_Multiply(g_ProjectionMatrix, g_ViewMatrix);
     double sb = 0, sl = 0, sbb = 0, sll = 0, sbl = 0;
